@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include "rtl/SysUtils.h"
+
 namespace forms {
 
 using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -41,6 +43,20 @@ void invokeHandler(QObject* owner, const QMetaMethod& handler, void** args);
 
 // A TNotifyEvent that calls a handler `void H(QObject* Sender)` of `owner`.
 TNotifyEvent notifyHandler(QObject* owner, const QMetaMethod& handler);
+
+// The component named `name` owned by `root` (directly or below), of class T. A class binds its
+// named members with this once its definition is read; a missing or mistyped one is an error.
+template <class T>
+T* FindComponent(QObject* root, const char* name)
+{
+    auto* found = root->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw rtl::EReadError(QStringLiteral("%1 has no component %2 of class %3")
+                                  .arg(root->objectName(), QString::fromLatin1(name),
+                                       QString::fromLatin1(T::staticMetaObject.className())));
+    return found;
+}
+#define FORMS_BIND(member) (member = ::forms::FindComponent<std::remove_pointer_t<decltype(member)>>(this, #member))
 
 // Factory keyed by class name, filled by each platform library as it loads.
 using ComponentMaker = std::function<QObject*(QObject* owner)>;
