@@ -88,17 +88,25 @@ def _regular(n, cx, cy, r, turn=-math.pi / 2):
             for k in range(n)]
 
 
+def _distance_to_segment(px, py, a, b):
+    (x1, y1), (x2, y2) = a, b
+    dx, dy = x2 - x1, y2 - y1
+    t = max(0.0, min(1.0, ((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (x1 + t * dx), py - (y1 + t * dy))
+
+
 def filled(points, fill):
-    """An 8-bit drawing: a filled polygon with a black outline of about one pixel on a grid."""
-    outline = [(x, y) for x, y in points]
+    """An 8-bit drawing: a filled polygon with a black outline on a grey grid."""
 
     def index(x, y):
         cx, cy = x + 0.5, y + 0.5
-        if not _inside_polygon(cx, cy, outline):
-            return GREY if (x % 20 == 0 or y % 20 == 0) else WHITE
-        near_edge = any(not _inside_polygon(cx + dx, cy + dy, outline)
-                        for dx, dy in ((1.5, 0), (-1.5, 0), (0, 1.5), (0, -1.5)))
-        return BLACK if near_edge else fill
+        edge = min(_distance_to_segment(cx, cy, points[i], points[(i + 1) % len(points)])
+                   for i in range(len(points)))
+        if edge <= 1.5:
+            return BLACK
+        if _inside_polygon(cx, cy, points):
+            return fill
+        return GREY if (x % 20 == 0 or y % 20 == 0) else WHITE
 
     return bmp8(W, H, PALETTE, index)
 
@@ -116,12 +124,13 @@ def circle(fill):
 
 
 def shapes24(width, height):
-    """A 24-bit drawing with three figures side by side: square, triangle, circle."""
-    third = width / 3
-    size = min(third, height) * 0.8
-    square = [(third * 0.1, (height - size) / 2), (third * 0.1 + size, (height - size) / 2),
-              (third * 0.1 + size, (height + size) / 2), (third * 0.1, (height + size) / 2)]
-    triangle = _regular(3, third * 1.5, height / 2 + size * 0.1, size * 0.55)
+    """A 24-bit drawing of three figures, one above the other: square, triangle, circle."""
+    band = height / 3
+    size = min(width, band) * 0.8
+    left = (width - size) / 2
+    square = [(left, band * 0.1), (left + size, band * 0.1), (left + size, band * 0.1 + size),
+              (left, band * 0.1 + size)]
+    triangle = _regular(3, width / 2, band * 1.5 + size * 0.1, size * 0.55)
 
     def pixel(x, y):
         cx, cy = x + 0.5, y + 0.5
@@ -129,7 +138,7 @@ def shapes24(width, height):
             return (30, 90, 200)
         if _inside_polygon(cx, cy, triangle):
             return (200, 30, 30)
-        if math.hypot(cx - third * 2.5, cy - height / 2) <= size / 2:
+        if math.hypot(cx - width / 2, cy - band * 2.5) <= size / 2:
             return (40, 160, 60)
         return (255, 250, 235)
 
@@ -243,7 +252,7 @@ def images():
         "hexagon": filled(_regular(6, W / 2, H / 2, 58, 0), YELLOW),
         "square": filled([(33, 22), (123, 22), (123, 112), (33, 112)], BLUE),
         "circle_header": with_header(circle(GREEN)),
-        "shapes": shapes24(150, 60),
+        "shapes": shapes24(70, 105),
     }
 
 
