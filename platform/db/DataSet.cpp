@@ -699,7 +699,7 @@ void TDataSet::Requery(bool keepPosition)
     int target = m_rows.isEmpty() ? -1 : 0;
     if (keepPosition && !old.isEmpty() && !m_rows.isEmpty() && InternalRowInResult(old))
         for (int i = 0; fetchUpTo(i); ++i)
-            if (m_rows[i] == old) {
+            if (InternalSameRow(m_rows[i], old)) {
                 target = i;
                 break;
             }

@@ -497,6 +497,8 @@ protected:
     virtual bool InternalLocateProbe(const QList<TField*>& fields, const QVariantList& values);
     // After a re-read: may the row `old` (as fetched before) be in the new result at all?
     virtual bool InternalRowInResult(const Row& old);
+    // Whether two buffered rows are the same row of the source (a table compares row ids).
+    virtual bool InternalSameRow(const Row& a, const Row& b) const { return a == b; }
     // Width of a row buffer: the described columns plus any the source keeps (a row identifier).
     virtual int rowWidth() const { return int(m_fieldDefs.size()); }
     // Number of rows a move fetches at once.

@@ -1,0 +1,604 @@
+#include "ibx/IBDataSets.h"
+
+namespace ibx {
+
+using db::TFieldDef;
+using db::TFieldType;
+
+namespace {
+
+TFieldDef fieldDefOf(const fb::Column& c)
+{
+    TFieldDef d;
+    d.Name = c.name;
+    d.Required = !c.nullable;
+    switch (c.type) {
+    case fb::SqlType::Short: d.DataType = c.scale < 0 ? db::ftBCD : db::ftSmallint; break;
+    case fb::SqlType::Long: d.DataType = c.scale < 0 ? db::ftBCD : db::ftInteger; break;
+    case fb::SqlType::Int64: d.DataType = c.scale < 0 ? db::ftBCD : db::ftLargeint; break;
+    case fb::SqlType::Float: case fb::SqlType::Double: d.DataType = db::ftFloat; break;
+    case fb::SqlType::Text:
+        d.DataType = c.charSet == 1 ? db::ftBytes : db::ftFixedChar;
+        d.Size = c.charSet == 1 ? c.length : c.charLength;
+        break;
+    case fb::SqlType::Varying:
+        d.DataType = c.charSet == 1 ? db::ftVarBytes : db::ftString;
+        d.Size = c.charSet == 1 ? c.length : c.charLength;
+        break;
+    case fb::SqlType::Blob: d.DataType = c.subType == 1 ? db::ftMemo : db::ftBlob; break;
+    case fb::SqlType::Timestamp: d.DataType = db::ftDateTime; break;
+    case fb::SqlType::Date: d.DataType = db::ftDate; break;
+    case fb::SqlType::Time: d.DataType = db::ftTime; break;
+    case fb::SqlType::Boolean: d.DataType = db::ftBoolean; break;
+    default: d.DataType = db::ftUnknown; break;
+    }
+    return d;
+}
+
+QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty()) out.append(n.trimmed());
+    return out;
+}
+
+}  // namespace
+
+TIBStringField::TIBStringField(QObject* owner) : db::TStringField(owner) {}
+
+// --- TIBCustomDataSet --------------------------------------------------------------------------
+
+TIBCustomDataSet::TIBCustomDataSet(QObject* owner) : db::TDataSet(owner) {}
+
+TIBCustomDataSet::~TIBCustomDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    m_select.free();
+    if (m_registeredTransaction) m_registeredTransaction->removeDataSet(this);
+    if (m_database) m_database->removeDataSet(this);
+}
+
+void TIBCustomDataSet::setDatabase(TIBDatabase* db)
+{
+    if (m_database == db) return;
+    if (Active()) throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    freeStatements();
+    m_select.free();
+    if (m_database) m_database->removeDataSet(this);
+    m_database = db;
+    if (db) db->addDataSet(this);
+}
+
+TIBTransaction* TIBCustomDataSet::Transaction() const
+{
+    if (m_transaction) return m_transaction;
+    return m_database ? m_database->DefaultTransaction() : nullptr;
+}
+
+void TIBCustomDataSet::setTransaction(TIBTransaction* t)
+{
+    if (m_transaction == t) return;
+    if (Active() && t) throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (Active()) Close();  // the transaction goes away
+    if (m_registeredTransaction) m_registeredTransaction->removeDataSet(this);
+    m_registeredTransaction = nullptr;
+    m_transaction = t;
+}
+
+void TIBCustomDataSet::setCachedUpdates(bool v)
+{
+    if (v) throw rtl::EDatabaseError(QStringLiteral("Cached updates are not supported"));
+}
+
+bool TIBCustomDataSet::setSpecialProperty(const QByteArray& name, const QVariant&)
+{
+    // Stored definitions of the columns and indexes: the server describes both when the data set
+    // opens, so what the form holds is not needed.
+    return name == "FieldDefs" || name == "IndexDefs";
+}
+
+void TIBCustomDataSet::ensureReady()
+{
+    if (!m_database) throw rtl::EDatabaseError(QStringLiteral("Database not assigned"));
+    TIBTransaction* t = Transaction();
+    if (!t) throw rtl::EDatabaseError(QStringLiteral("Transaction not assigned"));
+    m_database->Open();
+    if (!t->InTransaction()) t->StartTransaction();
+    if (m_registeredTransaction != t) {
+        if (m_registeredTransaction) m_registeredTransaction->removeDataSet(this);
+        t->addDataSet(this);
+        m_registeredTransaction = t;
+    }
+}
+
+TIBTransaction& TIBCustomDataSet::transaction()
+{
+    ensureReady();
+    return *Transaction();
+}
+
+fb::Attachment& TIBCustomDataSet::attachment()
+{
+    ensureReady();
+    return m_database->attachment();
+}
+
+void TIBCustomDataSet::prepareSelect()
+{
+    const QString sql = selectSql();
+    if (sql.trimmed().isEmpty()) throw rtl::EDatabaseError(QStringLiteral("SQL statement is empty"));
+    if (m_select.prepared() && m_select.sql() == sql) return;
+    m_select.prepare(attachment(), transaction().handle(), sql);
+    if (!m_select.hasResult()) {
+        m_select.free();
+        throw rtl::EDatabaseError(QStringLiteral("The statement returns no rows"));
+    }
+    m_fieldDefs.clear();
+    const QList<fb::Column>& cols = m_select.columns();
+    for (int i = 0; i < cols.size() - hiddenColumns(); ++i) m_fieldDefs.append(fieldDefOf(cols[i]));
+}
+
+int TIBCustomDataSet::rowWidth() const { return int(m_fieldDefs.size()) + hiddenColumns(); }
+
+QList<TFieldDef> TIBCustomDataSet::FieldDefList()
+{
+    if (!m_fieldDefs.isEmpty() || Active()) return m_fieldDefs;
+    // Closed: describe without fetching when the connection is there to ask.
+    if (m_database && m_database->Connected() && Transaction() && Transaction()->InTransaction()) {
+        try {
+            prepareSelect();
+        } catch (const rtl::Exception&) {
+        }
+    }
+    return m_fieldDefs;
+}
+
+void TIBCustomDataSet::InternalOpen()
+{
+    prepareSelect();
+    m_select.open(transaction().handle(), selectParams());
+}
+
+void TIBCustomDataSet::InternalClose() { m_select.close(); }
+
+bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
+{
+    QVariantList values;
+    for (int i = 0; i < count; ++i) {
+        if (!m_select.fetch(values)) return false;
+        Row row(values.size());
+        for (int c = 0; c < values.size(); ++c) {
+            const QVariant& v = values[c];
+            if (v.metaType() == QMetaType::fromType<fb::BlobQuad>()) {
+                const fb::BlobQuad q = v.value<fb::BlobQuad>();
+                row[c] = QVariant::fromValue(db::BlobId{q.high, q.low});
+            } else {
+                row[c] = v;
+            }
+        }
+        rows.append(row);
+    }
+    return true;
+}
+
+QByteArray TIBCustomDataSet::InternalReadBlob(const db::BlobId& id) const
+{
+    auto* self = const_cast<TIBCustomDataSet*>(this);
+    return self->attachment().readBlob(self->transaction().handle(), fb::BlobQuad{id.high, id.low});
+}
+
+QVariant TIBCustomDataSet::toParam(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<db::BlobId>()) {
+        const db::BlobId id = v.value<db::BlobId>();
+        return QVariant::fromValue(fb::BlobQuad{id.high, id.low});
+    }
+    return v;
+}
+
+void TIBCustomDataSet::databaseClosing()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    freeStatements();
+    m_select.free();
+}
+
+void TIBCustomDataSet::transactionEnding()
+{
+    Close();
+}
+
+// --- TIBQuery --------------------------------------------------------------------------------
+
+TIBQuery::TIBQuery(QObject* owner) : TIBCustomDataSet(owner) { setReadOnlyDataSet(true); }
+
+TIBQuery::~TIBQuery() = default;
+
+QString TIBQuery::convertNamedParams(const QString& sql, QStringList* names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {  // literals and quoted names pass unchanged
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const int j = sql.indexOf(u'\n', i);
+            const int end = j < 0 ? n : j;
+            out += sql.mid(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int end = j < 0 ? n : j + 2;
+            out += sql.mid(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_' || sql.at(j) == u'$')) ++j;
+            if (names) names->append(sql.mid(i + 1, j - i - 1));
+            out += u'?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+void TIBQuery::setSQL(const QStringList& lines)
+{
+    if (Active()) Close();
+    freeSelect();
+    m_fieldDefs.clear();
+    m_sql = lines;
+    m_paramOrder.clear();
+    m_convertedSql = convertNamedParams(m_sql.join(u'\n'), &m_paramOrder);
+    m_params.AssignNames(m_paramOrder);
+}
+
+bool TIBQuery::setSpecialProperty(const QByteArray& name, const QVariant& value)
+{
+    if (name == "SQL.Strings" || name == "SQL") {
+        setSQL(value.toStringList());
+        return true;
+    }
+    if (name == "Params") return m_params.readCollection(value);
+    return TIBCustomDataSet::setSpecialProperty(name, value);
+}
+
+QVariantList TIBQuery::selectParams()
+{
+    QVariantList values;
+    for (const QString& name : m_paramOrder) {
+        const db::TParam* p = m_params.ParamByName(name);
+        QVariant v = p->Value();
+        if (!p->IsNull()) {
+            switch (p->DataType()) {
+            case db::ftSmallint: case db::ftInteger: case db::ftWord: v = v.toInt(); break;
+            case db::ftLargeint: v = v.toLongLong(); break;
+            case db::ftFloat: case db::ftCurrency: case db::ftBCD: v = v.toDouble(); break;
+            case db::ftString: case db::ftFixedChar: case db::ftWideString: case db::ftMemo:
+                v = v.toString();
+                break;
+            default: break;
+            }
+        }
+        values.append(v);
+    }
+    return values;
+}
+
+void TIBQuery::Prepare()
+{
+    ensureReady();
+    if (!select().prepared() || select().sql() != m_convertedSql)
+        select().prepare(attachment(), transaction().handle(), m_convertedSql);
+}
+
+void TIBQuery::Unprepare()
+{
+    if (Active()) Close();
+    freeSelect();
+}
+
+void TIBQuery::ExecSQL()
+{
+    if (Active()) Close();
+    Prepare();
+    select().execute(transaction().handle(), selectParams());
+}
+
+// --- TIBTable --------------------------------------------------------------------------------
+
+TIBTable::TIBTable(QObject* owner) : TIBCustomDataSet(owner)
+{
+    m_masterLink.OnMasterChange = [this] { reread(false); };
+    m_masterLink.OnMasterDisable = [this] { reread(false); };
+}
+
+TIBTable::~TIBTable()
+{
+    m_masterLink.OnMasterChange = nullptr;
+    m_masterLink.OnMasterDisable = nullptr;
+    try {
+        Close();
+    } catch (...) {
+    }
+    m_statements.clear();
+}
+
+void TIBTable::reread(bool keepPosition)
+{
+    if (Active()) Requery(keepPosition);
+}
+
+void TIBTable::setTableName(const QString& name)
+{
+    if (name == m_tableName) return;
+    if (Active()) Close();
+    m_tableName = name;
+    m_fieldDefs.clear();
+    freeStatements();
+    freeSelect();
+}
+
+void TIBTable::setIndexName(const QString& name)
+{
+    if (name == m_indexName) return;
+    m_indexName = name;
+    if (!name.isEmpty()) m_indexFieldNames.clear();
+    reread(true);
+}
+
+void TIBTable::setIndexFieldNames(const QString& names)
+{
+    if (names == m_indexFieldNames) return;
+    m_indexFieldNames = names;
+    if (!names.isEmpty()) m_indexName.clear();
+    reread(true);
+}
+
+void TIBTable::setMasterSource(db::TDataSource* source)
+{
+    if (source == m_masterLink.DataSource()) return;
+    if (source && source->DataSet() == this)
+        throw rtl::EDatabaseError(QStringLiteral("Circular datalinks are not allowed"));
+    m_masterLink.setDataSource(source);
+    reread(false);
+}
+
+void TIBTable::setMasterFields(const QString& names)
+{
+    if (names == m_masterFields) return;
+    m_masterFields = names;
+    reread(false);
+}
+
+void TIBTable::setReadOnly(bool v)
+{
+    m_readOnly = v;
+    setReadOnlyDataSet(v);
+}
+
+void TIBTable::setFilter(const QString& text)
+{
+    if (text == Filter()) return;
+    db::TDataSet::setFilter(text);
+    if (Filtered()) reread(true);
+}
+
+void TIBTable::setFiltered(bool value)
+{
+    if (value == Filtered()) return;
+    db::TDataSet::setFiltered(value);
+    if (!Filter().trimmed().isEmpty()) reread(true);
+}
+
+bool TIBTable::setSpecialProperty(const QByteArray& name, const QVariant& value)
+{
+    return TIBCustomDataSet::setSpecialProperty(name, value);
+}
+
+QString TIBTable::quoted(const QString& name)
+{
+    QString n = name;
+    n.replace(u'"', QLatin1String("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString TIBTable::quotedTable() const
+{
+    if (m_tableName.isEmpty()) throw rtl::EDatabaseError(QStringLiteral("Table name is missing"));
+    return quoted(m_tableName);
+}
+
+QStringList TIBTable::detailFields() const
+{
+    QStringList detail = splitNames(m_indexFieldNames);
+    const QStringList master = splitNames(m_masterFields);
+    if (detail.size() < master.size()) detail = master;
+    return detail.mid(0, master.size());
+}
+
+QStringList TIBTable::conditions() const
+{
+    QStringList where;
+    if (Filtered() && !Filter().trimmed().isEmpty()) where.append(u'(' + Filter() + u')');
+    if (m_masterLink.DataSource())
+        for (const QString& f : detailFields()) where.append(quoted(f.toUpper()) + QLatin1String(" = ?"));
+    return where;
+}
+
+QStringList TIBTable::orderFields()
+{
+    QStringList fields = splitNames(m_indexFieldNames);
+    if (fields.isEmpty() && !m_indexName.isEmpty()) {
+        fb::Statement& st = cached(QStringLiteral(
+            "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = ? "
+            "ORDER BY RDB$FIELD_POSITION"));
+        st.open(transaction().handle(), {m_indexName});
+        QVariantList row;
+        while (st.fetch(row)) fields.append(row.value(0).toString());
+        st.close();
+        if (fields.isEmpty())
+            throw rtl::EDatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
+    }
+    return fields;
+}
+
+QString TIBTable::selectSql()
+{
+    const QString table = quotedTable();
+    QString sql = QStringLiteral("SELECT %1.*, %1.RDB$DB_KEY FROM %1").arg(table);
+    const QStringList where = conditions();
+    if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    QStringList order;
+    for (const QString& f : orderFields()) order.append(quoted(f.toUpper()));
+    if (!order.isEmpty()) sql += QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
+    return sql;
+}
+
+QVariantList TIBTable::selectParams()
+{
+    QVariantList values;
+    if (!m_masterLink.DataSource()) return values;
+    db::TDataSet* master = m_masterLink.DataSet();
+    const QStringList masterFields = splitNames(m_masterFields);
+    for (int i = 0; i < detailFields().size(); ++i) {
+        QVariant v;
+        if (master && master->Active() && !master->IsEmpty()) v = toParam(master->FieldByName(masterFields[i])->Value());
+        values.append(v);
+    }
+    return values;
+}
+
+fb::Statement& TIBTable::cached(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && it.value()->prepared()) return *it.value();
+    auto st = std::make_shared<fb::Statement>();
+    st->prepare(attachment(), transaction().handle(), sql);
+    m_statements.insert(sql, st);
+    return *st;
+}
+
+void TIBTable::freeStatements() { m_statements.clear(); }
+
+QStringList TIBTable::writableColumns() const
+{
+    QStringList cols;
+    for (const TFieldDef& d : m_fieldDefs) cols.append(d.Name);
+    return cols;
+}
+
+void TIBTable::InternalPost(Row& row, const Row& oldRow, bool inserting)
+{
+    const QStringList cols = writableColumns();
+    const int keyCol = int(m_fieldDefs.size());
+    QStringList quotedCols;
+    for (const QString& c : cols) quotedCols.append(quoted(c));
+    QVariantList values;
+    for (int i = 0; i < cols.size(); ++i) values.append(toParam(row.value(i)));
+    if (inserting) {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i) marks.append(QStringLiteral("?"));
+        fb::Statement& st = cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING RDB$DB_KEY")
+                                       .arg(quotedTable(), quotedCols.join(QLatin1String(", ")),
+                                            marks.join(QLatin1String(", "))));
+        const QVariantList back = st.execute(transaction().handle(), values);
+        if (row.size() <= keyCol) row.resize(keyCol + 1);
+        row[keyCol] = back.value(0);
+        return;
+    }
+    QStringList sets;
+    for (const QString& c : quotedCols) sets.append(c + QLatin1String(" = ?"));
+    fb::Statement& st = cached(QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?")
+                                   .arg(quotedTable(), sets.join(QLatin1String(", "))));
+    values.append(oldRow.value(keyCol));
+    st.execute(transaction().handle(), values);
+    if (st.affectedRows() == 0)
+        throw rtl::EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+void TIBTable::InternalDelete(const Row& row)
+{
+    fb::Statement& st = cached(QStringLiteral("DELETE FROM %1 WHERE RDB$DB_KEY = ?").arg(quotedTable()));
+    st.execute(transaction().handle(), {row.value(int(m_fieldDefs.size()))});
+    if (st.affectedRows() == 0)
+        throw rtl::EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values)
+{
+    QStringList where = conditions();
+    QVariantList params = selectParams();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i]->FieldKind() != db::fkData) return true;  // only the rows can tell
+        const QVariant v = values.value(i);
+        const QString col = quoted(m_fieldDefs.value(fields[i]->columnIndex()).Name);
+        if (!v.isValid() || v.isNull()) {
+            where.append(col + QLatin1String(" IS NULL"));
+        } else {
+            where.append(col + QLatin1String(" = ?"));
+            params.append(v);
+        }
+    }
+    fb::Statement& st = cached(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                   .arg(quotedTable(), where.join(QLatin1String(" AND "))));
+    st.open(transaction().handle(), params);
+    QVariantList row;
+    const bool any = st.fetch(row);
+    st.close();
+    return any;
+}
+
+bool TIBTable::InternalSameRow(const Row& a, const Row& b) const
+{
+    const int key = int(m_fieldDefs.size());
+    return a.value(key) == b.value(key);
+}
+
+bool TIBTable::InternalRowInResult(const Row& old)
+{
+    const QVariant key = old.value(int(m_fieldDefs.size()));
+    if (!key.isValid() || key.isNull()) return false;
+    QStringList where = conditions();
+    where.prepend(QStringLiteral("RDB$DB_KEY = ?"));
+    QVariantList params = selectParams();
+    params.prepend(key);
+    fb::Statement& st = cached(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                   .arg(quotedTable(), where.join(QLatin1String(" AND "))));
+    st.open(transaction().handle(), params);
+    QVariantList row;
+    const bool any = st.fetch(row);
+    st.close();
+    return any;
+}
+
+}  // namespace ibx
