@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <QtGlobal>
 
 namespace forms {
 
@@ -31,6 +32,31 @@ TNotifyEvent notifyHandler(QObject* owner, const QMetaMethod& handler)
         void* args[] = {nullptr, &sender};
         invokeHandler(owner, handler, args);
     };
+}
+
+namespace {
+ExceptionReporter& exceptionReporter()
+{
+    static ExceptionReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void setExceptionReporter(ExceptionReporter reporter) { exceptionReporter() = std::move(reporter); }
+
+void reportException(std::exception_ptr failure)
+{
+    if (exceptionReporter()) {
+        exceptionReporter()(failure);
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    } catch (...) {
+        qWarning("unknown failure");
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include "rtl/SysUtils.h"
@@ -57,6 +58,13 @@ T* FindComponent(QObject* root, const char* name)
     return found;
 }
 #define FORMS_BIND(member) (member = ::forms::FindComponent<std::remove_pointer_t<decltype(member)>>(this, #member))
+
+// Where a component reports a failure it cannot pass on (a commit that fails while the component is
+// freed, for instance). The window layer installs the application's error box; without a
+// reporter the failure goes to qWarning.
+using ExceptionReporter = std::function<void(std::exception_ptr)>;
+void setExceptionReporter(ExceptionReporter reporter);
+void reportException(std::exception_ptr failure);
 
 // Factory keyed by class name, filled by each platform library as it loads.
 using ComponentMaker = std::function<QObject*(QObject* owner)>;
