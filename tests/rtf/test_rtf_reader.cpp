@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -62,6 +63,16 @@ QTextBlockFormat blockOf(const QTextDocument& doc, const QString& text)
     QTextCursor c = doc.find(text);
     EXPECT_FALSE(c.isNull()) << "not found: " << text.toStdString();
     return c.blockFormat();
+}
+
+QList<QTextImageFormat> imagesIn(const QTextDocument& doc)
+{
+    QList<QTextImageFormat> images;
+    for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images.append(it.fragment().charFormat().toImageFormat());
+    return images;
 }
 
 const QByteArray kRichEdit = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans Serif;}}"
@@ -325,11 +336,7 @@ TEST(RtfWordProcessor, PngPictureIsShownOnce)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::load(fixture("rtf/fixtures/writer_image.rtf"), doc));
-    QList<QTextImageFormat> images;
-    for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                images.append(it.fragment().charFormat().toImageFormat());
+    const QList<QTextImageFormat> images = imagesIn(doc);
     ASSERT_EQ(images.size(), 1) << "the fallback copy of the picture must not show too";
     EXPECT_DOUBLE_EQ(images[0].width(), 8.0);
     EXPECT_DOUBLE_EQ(images[0].height(), 6.0);
@@ -339,6 +346,43 @@ TEST(RtfWordProcessor, PngPictureIsShownOnce)
     EXPECT_EQ(image.pixelColor(7, 5), QColor(0, 0, 255));
     EXPECT_TRUE(doc.toPlainText().startsWith("Antes\n"));
     EXPECT_TRUE(doc.toPlainText().endsWith(u"\nDespués"_qs));
+}
+
+QByteArray encoded(const char* format)
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return buffer.data();
+}
+
+TEST(RtfPictures, PngAndJpegShowOtherKindsAreSkipped)
+{
+    const QByteArray png = encoded("PNG");
+    const QByteArray jpeg = encoded("JPG");
+    struct Case { const char* name; QByteArray rtf; QSizeF size; };
+    for (const Case& c : {
+             Case{"PngHex", "{\\rtf1 a{\\pict\\pngblip\\picw4\\pich2\\picwgoal600\\pichgoal300 " + png.toHex() + "}b}", {40, 20}},
+             Case{"JpegHex", "{\\rtf1 a{\\pict\\jpegblip " + jpeg.toHex() + "}b}", {4, 2}},
+             Case{"PngBinary", "{\\rtf1 a{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}b}", {4, 2}},
+             Case{"Scaled", "{\\rtf1 a{\\pict\\pngblip\\picwgoal600\\pichgoal300\\picscalex50\\picscaley200 "
+                                + png.toHex(' ') + "}b}", {20, 40}},
+             Case{"Metafile", "{\\rtf1 a{\\pict\\wmetafile8 0100090000}b}", {}},
+             Case{"BrokenPng", "{\\rtf1 a{\\pict\\pngblip 89504e470d0a1a0a00}b}", {}},
+         }) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::load(c.rtf, doc)) << c.name;
+        const QList<QTextImageFormat> images = imagesIn(doc);
+        ASSERT_EQ(images.size(), c.size.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(doc.toPlainText().remove(QChar::ObjectReplacementCharacter), "ab") << c.name;
+        if (images.isEmpty())
+            continue;
+        EXPECT_EQ(QSizeF(images[0].width(), images[0].height()), c.size) << c.name;
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+        EXPECT_EQ(image.size(), QSize(4, 2)) << c.name;
+    }
 }
 
 // Every rich text of the demo exam reads cleanly: no RTF syntax leaks into what is shown.
