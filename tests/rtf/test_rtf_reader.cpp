@@ -321,6 +321,25 @@ TEST(RtfWordProcessor, FormattedText)
     EXPECT_EQ(formatOf(doc, "Texto").fontPointSize(), 12.0);
 }
 
+TEST(RtfWordProcessor, ListsAndLinks)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::load(fixture("rtf/fixtures/writer_lists.rtf"), doc));
+    EXPECT_EQ(doc.toPlainText(),
+              u"Pasos:\n"
+              " 1.\tLee la pregunta.\n"
+              " 2.\tElige una opción.\n"
+              "•\tPunto uno\n"
+              "•\tPunto dos\n"
+              "Más en la ayuda."_qs);
+    const QTextBlockFormat item = blockOf(doc, "Lee la");
+    EXPECT_NEAR(item.leftMargin(), 709 / 15.0, 0.01);
+    EXPECT_NEAR(item.textIndent(), -283 / 15.0, 0.01);
+    const QTextCharFormat link = formatOf(doc, "la ayuda");
+    EXPECT_TRUE(link.fontUnderline());
+    EXPECT_EQ(link.foreground().color(), QColor(0, 0, 128));
+}
+
 TEST(RtfWordProcessor, TableRowsLineUpOnCellEdges)
 {
     QTextDocument doc;
