@@ -212,7 +212,7 @@ bool TDataSet::fetchUpTo(int index)
 {
     while (index >= m_rows.size() && !m_allFetched) {
         const int before = int(m_rows.size());
-        if (!InternalFetch(m_rows, qMax(FetchBatch(), index + 1 - before))) m_allFetched = true;
+        if (!InternalFetch(m_rows, qMax(1, FetchBatch()))) m_allFetched = true;
         for (int i = before; i < m_rows.size(); ++i)
             if (m_rows[i].size() < rowWidth()) m_rows[i].resize(rowWidth());
     }
@@ -246,7 +246,7 @@ void TDataSet::settle()
 {
     if (m_state != dsEdit && m_state != dsInsert) return;
     UpdateRecord();
-    if (m_modified) Post();
+    if (m_modified) writeRow();
     else Cancel();
 }
 
@@ -424,7 +424,13 @@ void TDataSet::Post()
     checkActive();
     if (m_state != dsEdit && m_state != dsInsert) return;
     UpdateRecord();
+    writeRow();
+}
+
+void TDataSet::writeRow()
+{
     if (m_beforePost) m_beforePost(this);
+    if (m_state != dsEdit && m_state != dsInsert) return;  // BeforePost cancelled the edit
     const bool inserting = m_state == dsInsert;
     Row row = m_editRow;
     const Row old = inserting ? Row() : m_rows[m_cur];
@@ -515,7 +521,6 @@ QVariant TDataSet::rawValue(const TField* field, int row) const
     if (col < 0 || !Active()) return {};
     const Row* r = nullptr;
     if (row == -2) r = &currentRow();
-    else if (row == m_cur && (m_state == dsEdit || m_state == dsInsert)) r = &m_editRow;
     else if (row >= 0 && row < m_rows.size()) r = &m_rows[row];
     if (!r || col >= r->size()) return {};
     return r->at(col);

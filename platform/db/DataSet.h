@@ -435,7 +435,9 @@ public:
     int FetchMore(int count);  // returns how many rows came
     void FetchAll();
     int CurrentIndex() const { return m_cur; }  // 0-based; -1 when no row
-    QVariant valueAt(int row, const TField* field) const;  // row: 0-based fetched index
+    // A field's value in fetched row `row` (0-based) as fetched or last posted: a pending edit
+    // of the current row is not in it (its stored value reads here while the field shows the edit).
+    QVariant valueAt(int row, const TField* field) const;
 
     // Events.
     TDataSetNotifyEvent AfterScroll() const { return m_afterScroll; }
@@ -525,6 +527,7 @@ private:
     void destroyAutoFields();
     bool fetchUpTo(int index);  // ensures row `index` is fetched if it exists
     void settle();
+    void writeRow();  // BeforePost, then the source's write; the links have handed over
     void afterMove(qintptr distance);
     bool matches(int row, const QList<TField*>& fields, const QVariantList& values,
                  TLocateOptions options) const;
