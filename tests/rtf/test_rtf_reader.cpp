@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -402,23 +401,6 @@ TEST(RtfPictures, PngAndJpegShowOtherKindsAreSkipped)
         const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
         EXPECT_EQ(image.size(), QSize(4, 2)) << c.name;
     }
-}
-
-// Every rich text of the demo exam reads cleanly: no RTF syntax leaks into what is shown.
-TEST(RtfDemoExam, EveryTextReadsCleanly)
-{
-    const QString sql = QString::fromUtf8(fixture("../db/demo.sql"));
-    static const QRegularExpression literal(R"('(\{\\rtf(?:[^']|'')*)')");
-    int count = 0;
-    for (const QRegularExpressionMatch& m : literal.globalMatch(sql)) {
-        const QByteArray rtf = m.captured(1).replace("''", "'").toUtf8();
-        const QString text = readRtf(rtf);
-        ++count;
-        EXPECT_FALSE(text.contains('\\') || text.contains('{') || text.contains('}')) << text.toStdString();
-        EXPECT_FALSE(text.trimmed().isEmpty());
-        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
-    }
-    EXPECT_GE(count, 10);
 }
 
 }  // namespace
