@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSet>
@@ -112,14 +113,18 @@ TEST_F(DemoExam, QuestionsHaveTheirInstructionsAndOneCorrectOption)
 
 TEST_F(DemoExam, TextsReadCleanlyAndImagesAreBitmaps)
 {
-    const auto texts = rows("SELECT Pregunta, Imagen FROM Preguntas UNION ALL SELECT Texto, Imagen FROM Instrucciones");
+    const auto texts = rows("SELECT NoPreg, Pregunta, Imagen FROM Preguntas "
+                            "UNION ALL SELECT -Instruccion, Texto, Imagen FROM Instrucciones");
     int plain = 0, images = 0, headers = 0;
-    for (const QVariantList& t : texts) {
+    QHash<int, QString> shownOf;
+    for (QVariantList t : texts) {
+        const int number = t.takeFirst().toInt();
         const QByteArray text = t[0].toByteArray();
         plain += rtf::isRtf(text) ? 0 : 1;
         QTextDocument doc;
         rtf::loadRichOrPlain(text, doc);
         const QString shown = doc.toPlainText();
+        shownOf[number] = shown;
         EXPECT_FALSE(shown.trimmed().isEmpty());
         EXPECT_FALSE(shown.contains(u'\\') || shown.contains(u'{') || shown.contains(u'}')) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << shown.toStdString();
@@ -138,6 +143,9 @@ TEST_F(DemoExam, TextsReadCleanlyAndImagesAreBitmaps)
         EXPECT_FALSE(bitmap.isNull());
     }
     EXPECT_EQ(plain, 1) << "one question is plain text";
+    EXPECT_EQ(shownOf[1], u"¿Cuánto es 7 × 8?"_qs);
+    EXPECT_EQ(shownOf[4], u"¿Cuántos días tiene una semana?"_qs) << "the plain-text question";
+    EXPECT_TRUE(shownOf[-2].startsWith(u"Geometría\n"_qs));
     EXPECT_GE(images, 4);
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(rows("SELECT 1 FROM Instrucciones WHERE Imagen IS NOT NULL").size(), 1);
