@@ -417,7 +417,7 @@ void TIBTable::setFiltered(bool value)
 {
     if (value == Filtered()) return;
     db::TDataSet::setFiltered(value);
-    if (!Filter().trimmed().isEmpty()) reread(true);
+    reread(true);
 }
 
 bool TIBTable::setSpecialProperty(const QByteArray& name, const QVariant& value)

@@ -77,7 +77,7 @@ private:
     void prepareSelect();
     QPointer<TIBDatabase> m_database;
     QPointer<TIBTransaction> m_transaction;
-    TIBTransaction* m_registeredTransaction = nullptr;
+    QPointer<TIBTransaction> m_registeredTransaction;
     fb::Statement m_select;
     int m_bufferChunks = 1000;
 };

@@ -137,8 +137,7 @@ TIBTransaction::TIBTransaction(QObject* owner) : QObject(owner) {}
 TIBTransaction::~TIBTransaction()
 {
     endWithDefaultAction();
-    const auto dataSets = m_dataSets;
-    for (TIBCustomDataSet* ds : dataSets) ds->setTransaction(nullptr);
+    // Data sets hold it through a guarded pointer; an open one was closed by the line above.
     if (m_database) m_database->removeTransaction(this);
 }
 

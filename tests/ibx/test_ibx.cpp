@@ -1,0 +1,350 @@
+// The database components on a real embedded database: what the station relies on of queries,
+// tables, filters, master fields, locate, posting, commit-retaining and the default commit.
+#include <QElapsedTimer>
+
+#include <ibase.h>
+
+#include "IbxFixture.h"
+
+using namespace ibx;
+using db::TField;
+
+namespace {
+
+class Ibx : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = testsupport::createEmbeddedDatabase(QStringLiteral("ibx"), QString::fromLatin1(kExamFixture));
+    }
+    testsupport::TestDatabase db;
+};
+
+QList<int> column(db::TDataSet* ds, const char* name)
+{
+    QList<int> out;
+    TField* f = ds->FieldByName(QLatin1String(name));
+    ds->FetchAll();
+    for (int i = 0; i < ds->FetchedCount(); ++i) out.append(ds->valueAt(i, f).toInt());
+    return out;
+}
+
+TEST(IbxQueryText, NamedParametersBecomePositional)
+{
+    struct Case {
+        const char* sql;
+        const char* converted;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM alumnos WHERE (Nficha = :NFicha)", "SELECT * FROM alumnos WHERE (Nficha = ?)", {"NFicha"}},
+        {"WHERE a = :A AND b = :B_2 OR c = :A", "WHERE a = ? AND b = ? OR c = ?", {"A", "B_2", "A"}},
+        {"WHERE t = ':no' AND \"x:y\" = 1 -- :nor\n AND /* :ni */ z = :si", "WHERE t = ':no' AND \"x:y\" = 1 -- :nor\n AND /* :ni */ z = ?", {"si"}},
+        {"SELECT 1 FROM rdb$database", "SELECT 1 FROM rdb$database", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList names;
+        EXPECT_EQ(TIBQuery::convertNamedParams(QString::fromLatin1(c.sql), &names), QString::fromLatin1(c.converted));
+        EXPECT_EQ(names, c.names) << c.sql;
+    }
+}
+
+TEST_F(Ibx, QueryBindsParametersByNameAndIsReadOnly)
+{
+    Station st(db);
+    TIBQuery* q = st.query({QStringLiteral("SELECT DISTINCT Nficha, Apaterno, Amaterno, Nombre"),
+                            QStringLiteral("FROM alumnos "), QStringLiteral("WHERE (Nficha = :NFicha)"),
+                            QStringLiteral("ORDER BY Nficha, Apaterno, Amaterno, Nombre")});
+    for (const int ficha : {2, 1, 99}) {
+        q->Close();
+        q->ParamByName(QStringLiteral("nficha"))->setAsInteger(ficha);
+        q->Open();
+        EXPECT_EQ(q->IsEmpty(), ficha == 99);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                  ficha == 2 ? QStringLiteral("LUIS") : ficha == 1 ? QStringLiteral("ANA") : QString());
+    }
+    EXPECT_THROW(q->Edit(), rtl::EDatabaseError);
+    // A new text closes the query; a parameter whose name stays keeps its value.
+    q->setSQL({QStringLiteral("SELECT Nombre FROM alumnos WHERE Nficha = :NFICHA")});
+    EXPECT_FALSE(q->Active());
+    q->Open();
+    EXPECT_TRUE(q->IsEmpty());
+    EXPECT_THROW(q->ParamByName(QStringLiteral("Otro")), rtl::EDatabaseError);
+}
+
+TEST_F(Ibx, ClosedPreparedQueryReportsColumnNames)
+{
+    Station st(db);
+    TIBQuery* q = st.query({QStringLiteral("SELECT D.NoPreg, D.Imagen as PregImg FROM Preguntas D")});
+    EXPECT_EQ(q->FieldDefNames(), (QStringList{"NOPREG", "PREGIMG"}));
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_F(Ibx, PostsAreWrittenAtOnceAndCommitRetainingKeepsEveryPosition)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    TIBQuery* q = st.query({QStringLiteral("SELECT NoPreg FROM Preguntas ORDER BY NoPreg")});
+    t->Open();
+    q->Open();
+    t->Next();
+    t->Next();
+    q->Next();
+    const int nficha = t->FieldByName(QStringLiteral("NFicha"))->AsInteger();
+    const int nopreg = t->FieldByName(QStringLiteral("NoPreg"))->AsInteger();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Respuesta"))->setAsString(QStringLiteral("C"));
+    t->Post();
+    const QString where = QStringLiteral("NFICHA = %1 AND NOPREG = %2 AND RESPUESTA = 'C'").arg(nficha).arg(nopreg);
+    EXPECT_EQ(count(db, where), 0);  // written, not yet committed
+
+    st.transaction->CommitRetaining();
+    EXPECT_EQ(count(db, where), 1);
+    EXPECT_TRUE(t->Active());
+    EXPECT_TRUE(q->Active());
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NoPreg"))->AsInteger(), 2);
+    t->Next();  // the cursors go on after the commit
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_TRUE(st.transaction->InTransaction());
+}
+
+TEST_F(Ibx, RowsWithoutPrimaryKeyAreUpdatedByDbKey)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 2}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+    t->Post();
+    // A row inserted through the table is updated by the id its insert returned.
+    t->Insert();
+    t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(3);
+    t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(1);
+    t->Post();
+    t->Edit();
+    t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("B"));
+    t->Post();
+    st.transaction->CommitRetaining();
+    EXPECT_EQ(count(db, QStringLiteral("VALIDO = 'F'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 2 AND NOPREG = 2 AND VALIDO = 'F'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 3 AND NOPREG = 1 AND RESPUESTA = 'B'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 6);
+}
+
+TEST_F(Ibx, UniqueViolationIsAnInterBaseErrorAndTheRowStaysInInsert)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    t->Insert();
+    t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(1);
+    t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(2);
+    try {
+        t->Post();
+        FAIL() << "a second row for the same student and question was accepted";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_EQ(e.ErrorCode(), isc_no_dup) << e.what();
+        EXPECT_TRUE(e.isUniqueViolation());
+        EXPECT_EQ(e.SQLState(), QStringLiteral("23000"));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("RESPUESTAS0"))) << e.what();
+    }
+    EXPECT_EQ(t->State(), db::dsInsert);
+    t->Cancel();
+    EXPECT_EQ(t->FetchedCount(), 5);
+}
+
+TEST_F(Ibx, FilterRequeriesAndKeepsTheRowWhenItIsStillThere)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFicha;NoPreg"), QVariantList{2, 2}));
+    auto at = [&] {
+        return QStringLiteral("%1/%2").arg(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger())
+            .arg(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger());
+    };
+    struct Step {
+        const char* filter;
+        bool filtered;
+        const char* row;  // where it stands afterwards
+        int rows;
+    };
+    const Step steps[] = {
+        {"NFicha = 2", false, "2/2", 5},   // text changed while off: nothing queried
+        {"NFicha = 2", true, "2/2", 2},    // the row is in the new result
+        {"NFicha = 1", true, "1/1", 3},    // it is not: the first row
+        {"NFicha = 1", false, "1/1", 5},   // off again: back on the row it stood on
+    };
+    for (const Step& s : steps) {
+        t->setFilter(QString::fromLatin1(s.filter));
+        t->setFiltered(s.filtered);
+        t->FetchAll();
+        EXPECT_EQ(at(), QLatin1String(s.row)) << s.filter << " " << s.filtered;
+        EXPECT_EQ(t->FetchedCount(), s.rows) << s.filter << " " << s.filtered;
+    }
+
+    // Setting the value it already has queries nothing: a committed new row stays unseen.
+    t->setFilter(QStringLiteral("NFicha = 1"));
+    t->setFiltered(true);
+    testsupport::execute(db, QStringLiteral("INSERT INTO RESPUESTAS VALUES (1, 9, NULL, NULL)"));
+    t->setFiltered(true);
+    t->setFilter(QStringLiteral("NFicha = 1"));
+    t->FetchAll();
+    EXPECT_EQ(t->FetchedCount(), 3);
+    // An unsaved change is dropped by the re-query, never stored.
+    t->Edit();
+    t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("Z"));
+    t->setFiltered(false);
+    EXPECT_EQ(t->State(), db::dsBrowse);
+    st.transaction->CommitRetaining();
+    EXPECT_EQ(count(db, QStringLiteral("RESPUESTA = 'Z'")), 0);
+    t->FetchAll();
+    EXPECT_EQ(t->FetchedCount(), 6);
+}
+
+TEST_F(Ibx, DetailReadsAgainOnEveryMoveAndLocateOfItsMaster)
+{
+    Station st(db);
+    TIBQuery* qPreg = st.query({QStringLiteral("SELECT NoPreg FROM Preguntas ORDER BY NoPreg")});
+    db::TDataSource sPreg;
+    sPreg.setDataSet(qPreg);
+    TIBTable* tOpci = st.table(QStringLiteral("OPCIONES"));
+    tOpci->setMasterSource(&sPreg);
+    tOpci->setMasterFields(QStringLiteral("NOPREG"));
+    tOpci->setIndexFieldNames(QStringLiteral("NOPREG"));
+    tOpci->Open();
+    EXPECT_TRUE(tOpci->IsEmpty());  // its master is not open yet
+    qPreg->Open();
+    EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{1, 1}));
+    qPreg->Next();
+    EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{2, 2, 2}));
+    qPreg->Last();
+    EXPECT_TRUE(tOpci->IsEmpty());
+    ASSERT_TRUE(qPreg->Locate(QStringLiteral("NoPreg"), 1));
+    EXPECT_EQ(tOpci->FieldByName(QStringLiteral("TEXTO"))->AsString(), QStringLiteral("uno a"));
+    // A locate that finds nothing leaves the master where it was and still reads the options again.
+    testsupport::execute(db, QStringLiteral("INSERT INTO OPCIONES VALUES (1, 'C', 'uno c')"));
+    EXPECT_FALSE(qPreg->Locate(QStringLiteral("NoPreg"), 77));
+    EXPECT_EQ(qPreg->FieldByName(QStringLiteral("NoPreg"))->AsInteger(), 1);
+    EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{1, 1, 1}));
+    qPreg->Close();
+    EXPECT_TRUE(tOpci->IsEmpty());
+}
+
+TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
+{
+    testsupport::execute(db, QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
+        "WHILE (i < 100000) DO BEGIN "
+        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (100 + :i / 1000, MOD(:i, 1000)); i = i + 1; END END"));
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_FALSE(t->Locate(QStringLiteral("NFicha"), 30000));
+    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());  // "not found" fetched nothing
+    EXPECT_EQ(t->RecNo(), 1);
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFicha"), 2));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 1);
+    EXPECT_LT(t->FetchedCount(), 100000);
+}
+
+TEST_F(Ibx, FreeingAnActiveTransactionCommitsByDefault)
+{
+    struct Case {
+        const char* name;
+        bool freeDatabaseFirst;
+        TTransactionAction action;
+        int committed;
+    };
+    const Case cases[] = {
+        {"transaction freed", false, TACommit, 1},
+        {"database freed first, as the data module frees it", true, TACommit, 1},
+        {"default action rollback", false, TARollback, 0},
+    };
+    int nopreg = 10;
+    for (const Case& c : cases) {
+        auto st = std::make_unique<Station>(db);
+        st->transaction->setDefaultAction(c.action);
+        TIBTable* t = st->table(QStringLiteral("RESPUESTAS"));
+        t->Open();
+        t->Insert();
+        t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(5);
+        t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(nopreg);
+        t->Post();
+        t->Close();  // closing the data set ends nothing
+        EXPECT_TRUE(st->transaction->InTransaction()) << c.name;
+        if (c.freeDatabaseFirst) delete st->database;
+        else delete st->transaction;
+        st.reset();
+        EXPECT_EQ(count(db, QStringLiteral("NFICHA = 5 AND NOPREG = %1").arg(nopreg)), c.committed) << c.name;
+        ++nopreg;
+    }
+}
+
+TEST_F(Ibx, HardCommitClosesTheDataSetsOfTheTransaction)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    st.transaction->Commit();
+    EXPECT_FALSE(t->Active());
+    t->Open();  // starts the transaction again
+    EXPECT_TRUE(st.transaction->InTransaction());
+    EXPECT_EQ(t->FetchedCount(), 5);
+}
+
+TEST_F(Ibx, ConnectedInAFormDefinitionDropsTheFailureUntilTheConnectionIsUsed)
+{
+    QObject root;
+    auto* database = new TIBDatabase(&root);
+    auto* tr = new TIBTransaction(&root);
+    auto* q = new TIBQuery(&root);
+    // As the form reader sets them: references as QObject pointers, flags before Loaded().
+    ASSERT_TRUE(database->setProperty("DefaultTransaction", QVariant::fromValue<QObject*>(tr)));
+    ASSERT_TRUE(tr->setProperty("DefaultDatabase", QVariant::fromValue<QObject*>(database)));
+    ASSERT_TRUE(q->setProperty("Database", QVariant::fromValue<QObject*>(database)));
+    ASSERT_TRUE(database->setSpecialProperty("Params.Strings", db.params()));
+    database->setDatabaseName(db.path + QStringLiteral(".missing"));
+    database->setProperty("Connected", true);
+    tr->setProperty("Active", true);
+    q->setSpecialProperty("SQL.Strings", QStringList{QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+    q->setProperty("Active", true);
+    EXPECT_FALSE(database->Connected());  // nothing happens before Loaded()
+    EXPECT_NO_THROW(database->Loaded());
+    EXPECT_FALSE(database->Connected());
+    EXPECT_THROW(tr->Loaded(), EIBInterBaseError);  // the next user reports it
+
+    database->setDatabaseName(db.path);
+    tr->Loaded();
+    q->Loaded();
+    EXPECT_TRUE(q->Active());
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 1);
+}
+
+TEST_F(Ibx, BlobsAreWrittenAndReadOnlyWhenAsked)
+{
+    const QByteArray bmp = testsupport::makeBitmap(3, 2);
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("PREGUNTAS"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NOPREG"), 2));
+    t->Edit();
+    t->FieldByName(QStringLiteral("IMAGEN"))->setAsBytes(bmp);
+    t->FieldByName(QStringLiteral("PREGUNTA"))->setAsString(QStringLiteral("{\\rtf1 ¿Qué?}"));
+    t->Post();
+    TIBQuery* q = st.query({QStringLiteral("SELECT Pregunta, Imagen as PregImg FROM Preguntas WHERE NoPreg = :n")});
+    q->ParamByName(QStringLiteral("n"))->setAsInteger(2);
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("PregImg"))->AsBytes(), bmp);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Pregunta"))->AsString(), QStringLiteral("{\\rtf1 ¿Qué?}"));
+    q->Close();
+    q->ParamByName(QStringLiteral("n"))->setAsInteger(1);
+    q->Open();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("PregImg"))->IsNull());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("PregImg"))->AsBytes().isEmpty());
+}
+
+}  // namespace

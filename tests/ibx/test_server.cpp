@@ -1,0 +1,51 @@
+// Two stations on the loopback server: a row another station holds makes the second one wait,
+// for the transaction's lock time-out only, then fail with a lock conflict it can tell apart.
+#include <QElapsedTimer>
+
+#include "IbxFixture.h"
+
+using namespace ibx;
+
+namespace {
+
+TEST(IbxServer, ConflictingUpdateWaitsForTheLockTimeoutThenFails)
+{
+    const auto db = testsupport::createServerDatabase(QStringLiteral("lockwait"), QString::fromLatin1(kExamFixture));
+    if (!db) GTEST_SKIP() << "no loopback server configured (VELNURE_TEST_SERVER_*)";
+    QStringList params = stationTransactionParams();
+    params.last() = QStringLiteral("lock_timeout=2");
+    Station first(*db, params);
+    Station second(*db, params);
+    TIBTable* a = first.table(QStringLiteral("RESPUESTAS"));
+    TIBTable* b = second.table(QStringLiteral("RESPUESTAS"));
+    a->Open();
+    b->Open();
+    for (TIBTable* t : {a, b}) ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 1}));
+    a->Edit();
+    a->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("A"));
+    a->Post();  // uncommitted: the row is held
+
+    b->Edit();
+    b->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("B"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        b->Post();
+        FAIL() << "the second station overwrote a held row";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.what();
+        EXPECT_FALSE(e.isConnectionLost());
+    }
+    // It waited (nowait would fail at once) and gave up on its own.
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_EQ(b->State(), db::dsEdit);
+
+    // Once the first station commits, the second one's next try goes through.
+    first.transaction->CommitRetaining();
+    b->Post();
+    second.transaction->CommitRetaining();
+    EXPECT_EQ(testsupport::scalar(*db, QStringLiteral("SELECT RESPUESTA FROM RESPUESTAS WHERE NFICHA = 1 AND NOPREG = 1")).toString(),
+              QStringLiteral("B"));
+}
+
+}  // namespace
