@@ -47,8 +47,8 @@ public:
 
     void Assign(const TFont& other);
     QFont toQFont() const;
-    // Takes the parts of `font` (a parent's font) without telling the owner.
-    void syncFrom(const QFont& font, TColor color);
+    // Takes the parts of `other` (a parent's font) without telling the owner.
+    void follow(const TFont& other);
 
     // Called after every change made through the setters.
     std::function<void()> OnChange;

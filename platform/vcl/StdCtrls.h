@@ -158,7 +158,7 @@ public:
     void setShowAccelChar(bool show);
 
 protected:
-    void applyFont() override;
+    void changeEvent(QEvent* event) override;
     virtual void adjustBounds();
 
 private:

@@ -1,0 +1,276 @@
+#include "Controls.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <algorithm>
+
+#include "vcl/Forms.h"
+
+namespace vcl {
+
+namespace {
+
+// The control's own visibility: shown unless hidden explicitly, whatever its parent does.
+bool visibleFlag(const QWidget* w)
+{
+    return !w->isHidden() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+TAlign alignOf(QWidget* w)
+{
+    if (TControl* control = controlOf(w))
+        return control->Align();
+    const QVariant align = w->property("Align");
+    return align.isValid() ? TAlign(align.toInt()) : alNone;
+}
+
+int tabOrderOf(QWidget* w)
+{
+    if (TControl* control = controlOf(w))
+        return control->TabOrder();
+    const QVariant order = w->property("TabOrder");
+    return order.isValid() ? order.toInt() : -1;
+}
+
+void collectTabChain(QWidget* container, QList<QWidget*>& chain)
+{
+    QList<QWidget*> children;
+    for (QObject* child : container->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && dynamic_cast<forms::Component*>(w))
+            children << w;
+    }
+    // Unset orders (-1) follow the set ones, in order of creation.
+    std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+        const unsigned oa = unsigned(tabOrderOf(a)), ob = unsigned(tabOrderOf(b));
+        return oa < ob;
+    });
+    for (QWidget* w : children) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        collectTabChain(w, chain);
+    }
+}
+
+}  // namespace
+
+void updateTabOrder(QWidget* window)
+{
+    QList<QWidget*> chain;
+    collectTabChain(window, chain);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+TControl::TControl(QWidget* self) : m_self(self) {}
+
+TControl::~TControl() = default;
+
+int TControl::Left() const { return m_self->x(); }
+void TControl::setLeft(int left) { setBounds(left, Top(), Width(), Height()); }
+int TControl::Top() const { return m_self->y(); }
+void TControl::setTop(int top) { setBounds(Left(), top, Width(), Height()); }
+int TControl::Width() const { return m_self->width(); }
+void TControl::setWidth(int width) { setBounds(Left(), Top(), width, Height()); }
+int TControl::Height() const { return m_self->height(); }
+void TControl::setHeight(int height) { setBounds(Left(), Top(), Width(), height); }
+
+void TControl::setBounds(int left, int top, int width, int height)
+{
+    m_self->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    notifyParent();
+    Realign();
+}
+
+void TControl::setAlign(TAlign align)
+{
+    m_align = align;
+    notifyParent();
+}
+
+bool TControl::Visible() const { return visibleFlag(m_self); }
+
+bool TControl::Enabled() const { return !m_self->testAttribute(Qt::WA_ForceDisabled); }
+
+bool TControl::CanFocus() const
+{
+    if (!m_self->isEnabled())
+        return false;
+    for (const QWidget* w = m_self; w; w = w->parentWidget()) {
+        if (w->isWindow())
+            return w->isVisible();
+        if (!visibleFlag(w))
+            return false;
+    }
+    return false;
+}
+
+void TControl::setTabOrder(int order)
+{
+    m_tabOrder = order;
+    if (auto* form = dynamic_cast<TForm*>(m_self->window()); form && form != m_self)
+        updateTabOrder(form);
+}
+
+void TControl::setTabStop(bool stop)
+{
+    m_tabStop = stop;
+    setTabStopPolicy(m_tabPolicy);
+}
+
+void TControl::setTabStopPolicy(Qt::FocusPolicy policy)
+{
+    m_tabPolicy = policy;
+    m_self->setFocusPolicy(m_tabStop ? policy : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+}
+
+TFont* TControl::Font() const
+{
+    if (!m_font) {
+        m_font = new TFont(m_self);
+        auto* self = const_cast<TControl*>(this);
+        m_font->OnChange = [self] {
+            self->m_parentFont = false;
+            self->applyFont();
+        };
+    }
+    if (m_parentFont)
+        if (TControl* parent = controlOf(m_self->parentWidget()))
+            m_font->follow(*parent->Font());
+    return m_font;
+}
+
+void TControl::setParentFont(bool parentFont)
+{
+    m_parentFont = parentFont;
+    if (parentFont)
+        Font();  // takes the parent's font again
+    applyFont();
+}
+
+void TControl::applyFont()
+{
+    if (m_parentFont) {
+        m_self->setFont(QFont());
+        m_self->setPalette(QPalette());
+        applyColor();
+        return;
+    }
+    m_self->setFont(Font()->toQFont());
+    QPalette palette = m_self->palette();
+    const QColor text = toQColor(Font()->Color());
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    m_self->setPalette(palette);
+    applyColor();
+}
+
+void TControl::setColor(TColor color)
+{
+    m_color = color;
+    m_parentColor = false;
+    applyColor();
+}
+
+void TControl::setParentColor(bool parentColor)
+{
+    m_parentColor = parentColor;
+    applyColor();
+}
+
+void TControl::applyColor()
+{
+    if (m_parentColor) {
+        m_self->setAutoFillBackground(false);
+        return;
+    }
+    QPalette palette = m_self->palette();
+    palette.setColor(QPalette::Window, toQColor(m_color));
+    m_self->setPalette(palette);
+    m_self->setAutoFillBackground(true);
+}
+
+void TControl::Loaded() { Realign(); }
+
+void TControl::notifyParent()
+{
+    if (TControl* parent = controlOf(m_self->parentWidget()))
+        parent->Realign();
+}
+
+void TControl::watchChild(QObject* child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(m_self);
+}
+
+bool TControl::childVisibilityChanged(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+        watched->parent() == m_self)
+        Realign();
+    return false;
+}
+
+void TControl::alignChildren()
+{
+    if (m_aligning)
+        return;
+    m_aligning = true;
+    const QRect area = alignArea();
+    int left = area.left(), top = area.top(), right = area.left() + area.width(), bottom = area.top() + area.height();
+
+    QList<QWidget*> aligned;
+    for (QObject* child : m_self->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && visibleFlag(w) && alignOf(w) != alNone && alignOf(w) != alCustom)
+            aligned << w;
+    }
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
+        QList<QWidget*> group;
+        for (QWidget* w : aligned)
+            if (alignOf(w) == align)
+                group << w;
+        // Controls of one alignment stack in the order of their positions, nearest the edge first.
+        std::stable_sort(group.begin(), group.end(), [align](QWidget* a, QWidget* b) {
+            switch (align) {
+            case alTop: return a->y() < b->y();
+            case alBottom: return a->y() + a->height() > b->y() + b->height();
+            case alLeft: return a->x() < b->x();
+            case alRight: return a->x() + a->width() > b->x() + b->width();
+            default: return false;
+            }
+        });
+        for (QWidget* w : group) {
+            const int h = w->height(), wd = w->width();
+            QRect place;
+            switch (align) {
+            case alTop:
+                place = QRect(left, top, std::max(0, right - left), h);
+                top += h;
+                break;
+            case alBottom:
+                place = QRect(left, bottom - h, std::max(0, right - left), h);
+                bottom -= h;
+                break;
+            case alLeft:
+                place = QRect(left, top, wd, std::max(0, bottom - top));
+                left += wd;
+                break;
+            case alRight:
+                place = QRect(right - wd, top, wd, std::max(0, bottom - top));
+                right -= wd;
+                break;
+            default:
+                place = QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+            }
+            w->setGeometry(place);
+            if (TControl* control = controlOf(w))
+                control->Realign();
+        }
+    }
+    m_aligning = false;
+}
+
+}  // namespace vcl
