@@ -348,3 +348,150 @@ TEST_F(Ibx, BlobsAreWrittenAndReadOnlyWhenAsked)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The components as a form definition sets them.
+
+#include "forms/DataModule.h"
+#include "forms/Reader.h"
+
+namespace {
+
+QString moduleDefinition(const testsupport::TestDatabase& db)
+{
+    return QStringLiteral(R"DFM(object DMPrueba: TDataModule
+  object sPreg: TDataSource
+    DataSet = qPreg
+  end
+  object sResp: TDataSource
+    DataSet = tResp
+  end
+  object Base: TIBDatabase
+    DatabaseName = '%1'
+    Params.Strings = (
+      'user_name=%2'
+      'password=%3')
+    LoginPrompt = False
+    DefaultTransaction = Tr
+    IdleTimer = 0
+    SQLDialect = 3
+    TraceFlags = []
+    Connected = True
+  end
+  object Tr: TIBTransaction
+    DefaultDatabase = Base
+    Params.Strings = (
+      'read_committed'
+      'rec_version'
+      'write'
+      'wait'
+      'lock_timeout=10')
+    AutoStopAction = saNone
+    Active = True
+  end
+  object tOpci: TIBTable
+    Database = Base
+    Transaction = Tr
+    FieldDefs = <
+      item
+        Name = 'NOPREG'
+        DataType = ftInteger
+      end>
+    IndexDefs = <
+      item
+        Name = 'OPCIONES0'
+        Fields = 'NOPREG;NOOPCION'
+        Options = [ixUnique]
+      end>
+    IndexFieldNames = 'NOPREG'
+    MasterFields = 'NOPREG'
+    MasterSource = sPreg
+    StoreDefs = True
+    TableName = 'OPCIONES'
+    Active = True
+  end
+  object qPreg: TIBQuery
+    Database = Base
+    Transaction = Tr
+    SQL.Strings = (
+      'SELECT D.NoPreg, D.Respuesta'
+      'FROM Preguntas D'
+      'ORDER BY D.NoPreg')
+    Active = True
+  end
+  object qPers: TIBQuery
+    Database = Base
+    Transaction = Tr
+    SQL.Strings = (
+      'SELECT Nombre FROM alumnos '
+      'WHERE (Nficha = :NFicha)')
+    Params = <
+      item
+        DataType = ftInteger
+        Name = 'NFicha'
+        ParamType = ptUnknown
+        Value = 2
+      end>
+    Active = True
+  end
+  object tResp: TIBTable
+    Database = Base
+    Transaction = Tr
+    TableName = 'RESPUESTAS'
+    Active = True
+    object tRespNFICHA: TSmallintField
+      FieldName = 'NFICHA'
+    end
+    object tRespNOPREG: TSmallintField
+      FieldName = 'NOPREG'
+    end
+    object tRespRESPUESTA: TIBStringField
+      FieldName = 'RESPUESTA'
+      Size = 1
+    end
+    object tRespOpciResp: TStringField
+      FieldKind = fkLookup
+      FieldName = 'OpciResp'
+      LookupDataSet = tOpci
+      LookupKeyFields = 'NOOPCION'
+      LookupResultField = 'TEXTO'
+      KeyFields = 'RESPUESTA'
+      LookupCache = False
+      Size = 128
+      Lookup = True
+    end
+  end
+end
+)DFM")
+        .arg(db.connectionString, db.user, db.password);
+}
+
+TEST_F(Ibx, DataModuleDefinitionLoadsConnectsAndOpensInFileOrder)
+{
+    auto* root = new forms::TDataModule(nullptr);
+    forms::ReadComponent(root, moduleDefinition(db));
+    auto* tResp = root->findChild<TIBTable*>(QStringLiteral("tResp"));
+    auto* tOpci = root->findChild<TIBTable*>(QStringLiteral("tOpci"));
+    auto* qPreg = root->findChild<TIBQuery*>(QStringLiteral("qPreg"));
+    auto* qPers = root->findChild<TIBQuery*>(QStringLiteral("qPers"));
+    ASSERT_TRUE(tResp && tOpci && qPreg && qPers);
+    EXPECT_TRUE(root->findChild<TIBDatabase*>(QStringLiteral("Base"))->Connected());
+    EXPECT_EQ(qPers->FieldByName(QStringLiteral("nombre"))->AsString(), QStringLiteral("LUIS"));
+    // Persistent fields only, of their own classes.
+    EXPECT_EQ(tResp->FieldCount(), 4);
+    EXPECT_EQ(tResp->FindField(QStringLiteral("VALIDO")), nullptr);
+    EXPECT_TRUE(qobject_cast<db::TSmallintField*>(tResp->FieldByName(QStringLiteral("NFicha"))));
+    // The detail opened before its master and followed it once the master opened.
+    EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{1, 1}));
+    // The lookup field reads the options the detail holds for the question shown.
+    ASSERT_TRUE(tResp->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 1}));
+    EXPECT_EQ(tResp->FieldByName(QStringLiteral("OpciResp"))->AsString(), QStringLiteral("uno a"));
+    ASSERT_TRUE(tResp->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 2}));
+    // Its answer 'B' is read among question 1's options, the ones held now, not question 2's.
+    EXPECT_EQ(tResp->FieldByName(QStringLiteral("OpciResp"))->AsString(), QStringLiteral("uno b"));
+    ASSERT_TRUE(tResp->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 1}));
+    EXPECT_TRUE(tResp->FieldByName(QStringLiteral("OpciResp"))->IsNull());  // no answer
+    delete root;
+}
+
+}  // namespace
