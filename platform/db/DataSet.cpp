@@ -387,24 +387,21 @@ void TDataSet::Edit()
 void TDataSet::Insert()
 {
     CheckBrowseMode();
-    if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
-    m_editRow = Row(rowWidth());
-    m_insertAt = m_cur < 0 ? 0 : m_cur;
-    m_state = dsInsert;
-    m_modified = false;
-    m_bof = m_eof = false;
-    DataEvent(deUpdateState);
-    DataEvent(deDataSetChange);
-    if (m_afterInsert) m_afterInsert(this);
+    beginInsert(m_cur < 0 ? 0 : m_cur);  // before the current row
 }
 
 void TDataSet::Append()
 {
     CheckBrowseMode();
-    if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
     FetchAll();
+    beginInsert(int(m_rows.size()));
+}
+
+void TDataSet::beginInsert(int at)
+{
+    if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
     m_editRow = Row(rowWidth());
-    m_insertAt = int(m_rows.size());
+    m_insertAt = at;
     m_state = dsInsert;
     m_modified = false;
     m_bof = m_eof = false;

@@ -528,6 +528,7 @@ private:
     bool fetchUpTo(int index);  // ensures row `index` is fetched if it exists
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
+    void beginInsert(int at);
     void afterMove(qintptr distance);
     bool matches(int row, const QList<TField*>& fields, const QVariantList& values,
                  TLocateOptions options) const;

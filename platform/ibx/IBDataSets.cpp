@@ -554,6 +554,17 @@ void TIBTable::InternalDelete(const Row& row)
         throw rtl::EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 
+bool TIBTable::anyRow(const QStringList& where, const QVariantList& params)
+{
+    fb::Statement& st = cached(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                                   .arg(quotedTable(), where.join(QLatin1String(" AND "))));
+    st.open(transaction().handle(), params);
+    QVariantList row;
+    const bool any = st.fetch(row);
+    st.close();
+    return any;
+}
+
 bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values)
 {
     QStringList where = conditions();
@@ -569,13 +580,7 @@ bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVari
             params.append(v);
         }
     }
-    fb::Statement& st = cached(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                                   .arg(quotedTable(), where.join(QLatin1String(" AND "))));
-    st.open(transaction().handle(), params);
-    QVariantList row;
-    const bool any = st.fetch(row);
-    st.close();
-    return any;
+    return anyRow(where, params);
 }
 
 bool TIBTable::InternalSameRow(const Row& a, const Row& b) const
@@ -592,13 +597,7 @@ bool TIBTable::InternalRowInResult(const Row& old)
     where.prepend(QStringLiteral("RDB$DB_KEY = ?"));
     QVariantList params = selectParams();
     params.prepend(key);
-    fb::Statement& st = cached(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                                   .arg(quotedTable(), where.join(QLatin1String(" AND "))));
-    st.open(transaction().handle(), params);
-    QVariantList row;
-    const bool any = st.fetch(row);
-    st.close();
-    return any;
+    return anyRow(where, params);
 }
 
 }  // namespace ibx

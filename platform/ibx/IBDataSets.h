@@ -184,6 +184,7 @@ private:
     QStringList orderFields();
     QStringList writableColumns() const;
     fb::Statement& cached(const QString& sql);
+    bool anyRow(const QStringList& where, const QVariantList& params);  // asks the server
     void reread(bool keepPosition);
 
     QString m_tableName;
