@@ -106,11 +106,12 @@ public:
 
     [[noreturn]] void syntax(const QString& expected)
     {
+        const int line = m_line;
         skipBlanks();
         const QString found = m_pos < m_text.size() ? m_text.mid(m_pos, 12).section(QLatin1Char('\n'), 0, 0)
                                                     : QStringLiteral("end of definition");
         throw rtl::EReadError(QStringLiteral("Error reading form %1 at line %2: %3 expected but '%4' found")
-                                  .arg(m_form, QString::number(m_line), expected, found));
+                                  .arg(m_form, QString::number(line), expected, found));
     }
 
 private:
@@ -185,6 +186,8 @@ private:
         else
             syntax(QStringLiteral("'object'"));
         node.name = ident();
+        if (m_depth++ == 0)
+            m_form = node.name;
         skipBlanks();
         if (peek() == QLatin1Char(':')) {
             advance();
@@ -421,6 +424,7 @@ private:
     QString m_form;
     int m_pos = 0;
     int m_line = 1;
+    int m_depth = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
