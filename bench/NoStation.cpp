@@ -1,0 +1,8 @@
+// Built when the station is not part of the build: only the limit side runs.
+#include "Sides.h"
+
+namespace bench {
+
+std::unique_ptr<Side> makeStationSide(const Connection&, const QString&) { return nullptr; }
+
+}  // namespace bench
