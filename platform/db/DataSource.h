@@ -110,7 +110,6 @@ public:
     // Puts the row into edit state when the source's AutoEdit allows it.
     bool Edit();
     bool Modified() const { return m_modified; }
-    void Modified(bool) = delete;
     void setModified() { m_modified = true; }
     // Reloads the control from the field (drops what it holds).
     void Reset();

@@ -47,6 +47,13 @@ QStringList splitNames(const QString& names)
 
 TIBStringField::TIBStringField(QObject* owner) : db::TStringField(owner) {}
 
+QVariant TIBStringField::Validate(const QVariant& value) const
+{
+    QVariant v = db::TStringField::Validate(value);
+    if (m_emptyAsNull && v.metaType() == QMetaType::fromType<QString>() && v.toString().isEmpty()) return {};
+    return v;
+}
+
 // --- TIBCustomDataSet --------------------------------------------------------------------------
 
 TIBCustomDataSet::TIBCustomDataSet(QObject* owner) : db::TDataSet(owner) {}

@@ -11,8 +11,16 @@ namespace ibx {
 
 class TIBStringField : public db::TStringField {
     Q_OBJECT
+    Q_PROPERTY(bool EmptyAsNull READ EmptyAsNull WRITE setEmptyAsNull)
 public:
     explicit TIBStringField(QObject* owner = nullptr);
+    // An empty text is stored as null (on by default).
+    bool EmptyAsNull() const { return m_emptyAsNull; }
+    void setEmptyAsNull(bool v) { m_emptyAsNull = v; }
+    QVariant Validate(const QVariant& value) const override;
+
+private:
+    bool m_emptyAsNull = true;
 };
 
 // What both data sets share: the connection, the transaction, the select and its cursor.

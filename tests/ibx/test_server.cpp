@@ -49,3 +49,30 @@ TEST(IbxServer, ConflictingUpdateWaitsForTheLockTimeoutThenFails)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IbxServer, ALostConnectionIsToldApartFromRefusals)
+{
+    const auto db = testsupport::createServerDatabase(QStringLiteral("lost"), QString::fromLatin1(kExamFixture));
+    if (!db) GTEST_SKIP() << "no loopback server configured (VELNURE_TEST_SERVER_*)";
+    Station station(*db);
+    TIBQuery* q = station.query({QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")});
+    q->Open();
+    const int id = q->Fields()[0]->AsInteger();
+    q->Close();
+    // Another connection ends this one, as an administrator or a server restart would.
+    testsupport::execute(*db, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id});
+    TIBTable* t = station.table(QStringLiteral("RESPUESTAS"));
+    try {
+        t->Open();
+        FAIL() << "the table opened on a lost connection";
+    } catch (const EIBInterBaseError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+        EXPECT_FALSE(e.isUniqueViolation());
+        EXPECT_FALSE(e.isLockConflict());
+    }
+    EXPECT_FALSE(t->Active());
+}
+
+}  // namespace
