@@ -130,7 +130,7 @@ void TDataSet::createFields()
     if (m_hasPersistentFields) return;
     destroyAutoFields();
     for (const TFieldDef& def : FieldDefList()) {
-        TField* f = createFieldForType(def.DataType, nullptr);
+        TField* f = CreateFieldFor(def.DataType);
         f->setFieldName(def.Name);
         f->setDataType(def.DataType);
         if (def.DataType == ftString || def.DataType == ftFixedChar || def.DataType == ftWideString)

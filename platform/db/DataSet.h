@@ -505,6 +505,8 @@ protected:
     virtual int rowWidth() const { return int(m_fieldDefs.size()); }
     // Number of rows a move fetches at once.
     virtual int FetchBatch() const { return 100; }
+    // The field class for a column when the data set has no persistent fields.
+    virtual TField* CreateFieldFor(TFieldType type) { return createFieldForType(type, nullptr); }
 
     // Re-reads the rows (a changed filter or master row) and stands on the row equal to the one
     // current before when `keepPosition` and it is still there, else on the first row.

@@ -198,6 +198,16 @@ QByteArray TIBCustomDataSet::InternalReadBlob(const db::BlobId& id) const
     return self->attachment().readBlob(self->transaction().handle(), fb::BlobQuad{id.high, id.low});
 }
 
+db::TField* TIBCustomDataSet::CreateFieldFor(db::TFieldType type)
+{
+    if (type == db::ftString || type == db::ftFixedChar) {
+        auto* f = new TIBStringField(nullptr);
+        f->setFixedChar(type == db::ftFixedChar);
+        return f;
+    }
+    return db::TDataSet::CreateFieldFor(type);
+}
+
 QVariant TIBCustomDataSet::toParam(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<db::BlobId>()) {

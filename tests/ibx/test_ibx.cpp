@@ -117,6 +117,7 @@ TEST_F(Ibx, RowsWithoutPrimaryKeyAreUpdatedByDbKey)
     ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 2}));
     t->Edit();
     t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+    t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QString());  // an emptied answer is none
     t->Post();
     // A row inserted through the table is updated by the id its insert returned.
     t->Insert();
@@ -128,7 +129,7 @@ TEST_F(Ibx, RowsWithoutPrimaryKeyAreUpdatedByDbKey)
     t->Post();
     st.transaction->CommitRetaining();
     EXPECT_EQ(count(db, QStringLiteral("VALIDO = 'F'")), 1);
-    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 2 AND NOPREG = 2 AND VALIDO = 'F'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 2 AND NOPREG = 2 AND VALIDO = 'F' AND RESPUESTA IS NULL")), 1);
     EXPECT_EQ(count(db, QStringLiteral("NFICHA = 3 AND NOPREG = 1 AND RESPUESTA = 'B'")), 1);
     EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 6);
 }
