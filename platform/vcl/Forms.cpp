@@ -309,6 +309,7 @@ int TApplication::DestroyComponents()
         delete last.data();
     }
     m_mainForm = nullptr;
+    m_terminated = false;  // the run is over; a later one starts afresh
     return m_reportedFailures - before;
 }
 
