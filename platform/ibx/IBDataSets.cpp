@@ -534,6 +534,23 @@ QStringList TIBTable::writableColumns() const
     return cols;
 }
 
+void TIBTable::InternalOpen()
+{
+    m_inserted.clear();
+    TIBCustomDataSet::InternalOpen();
+}
+
+bool TIBTable::InternalFetch(QVector<Row>& rows, int count)
+{
+    const int key = int(m_fieldDefs.size());
+    const int before = int(rows.size());
+    const bool more = TIBCustomDataSet::InternalFetch(rows, count);
+    if (!m_inserted.isEmpty())
+        for (int i = int(rows.size()) - 1; i >= before; --i)
+            if (m_inserted.contains(rows[i].value(key).toByteArray())) rows.remove(i);
+    return more;
+}
+
 void TIBTable::InternalPost(Row& row, const Row& oldRow, bool inserting)
 {
     const QStringList cols = writableColumns();
@@ -551,6 +568,7 @@ void TIBTable::InternalPost(Row& row, const Row& oldRow, bool inserting)
         const QVariantList back = st.execute(transaction().handle(), values);
         if (row.size() <= keyCol) row.resize(keyCol + 1);
         row[keyCol] = back.value(0);
+        m_inserted.insert(back.value(0).toByteArray());
         return;
     }
     QStringList sets;

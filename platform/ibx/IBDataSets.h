@@ -1,6 +1,7 @@
 #pragma once
 // Data sets over Firebird: a query with named parameters, and a table that writes its rows back.
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <memory>
 
@@ -178,6 +179,8 @@ protected:
     void freeStatements() override;
     int hiddenColumns() const override { return 1; }  // RDB$DB_KEY
 
+    void InternalOpen() override;
+    bool InternalFetch(QVector<Row>& rows, int count) override;
     void InternalPost(Row& row, const Row& oldRow, bool inserting) override;
     void InternalDelete(const Row& row) override;
     bool InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values) override;
@@ -204,6 +207,8 @@ private:
     bool m_storeDefs = false;
     db::TMasterDataLink m_masterLink;
     QHash<QString, std::shared_ptr<fb::Statement>> m_statements;
+    // Rows this table inserted while its cursor is open: the cursor may meet them again.
+    QSet<QByteArray> m_inserted;
 };
 
 }  // namespace ibx

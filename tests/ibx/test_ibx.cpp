@@ -252,6 +252,23 @@ TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
     EXPECT_LT(t->FetchedCount(), 100000);
 }
 
+TEST_F(Ibx, ARowInsertedWhileTheCursorIsOpenIsNotFetchedTwice)
+{
+    testsupport::execute(db, QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 3000) DO BEGIN "
+        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (100 + :i / 1000, MOD(:i, 1000)); i = i + 1; END END"));
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    ASSERT_FALSE(t->AllFetched());
+    t->Insert();
+    t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(7);
+    t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(7);
+    t->Post();
+    t->FetchAll();
+    EXPECT_EQ(t->FetchedCount(), 3006);
+}
+
 TEST_F(Ibx, FreeingAnActiveTransactionCommitsByDefault)
 {
     struct Case {
@@ -335,6 +352,10 @@ TEST_F(Ibx, BlobsAreWrittenAndReadOnlyWhenAsked)
     t->Edit();
     t->FieldByName(QStringLiteral("IMAGEN"))->setAsBytes(bmp);
     t->FieldByName(QStringLiteral("PREGUNTA"))->setAsString(QStringLiteral("{\\rtf1 ¿Qué?}"));
+    t->Post();
+    // Changing another column keeps the stored blobs.
+    t->Edit();
+    t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("A"));
     t->Post();
     TIBQuery* q = st.query({QStringLiteral("SELECT Pregunta, Imagen as PregImg FROM Preguntas WHERE NoPreg = :n")});
     q->ParamByName(QStringLiteral("n"))->setAsInteger(2);
