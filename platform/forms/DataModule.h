@@ -8,7 +8,7 @@ namespace forms {
 
 class TDataModule : public QObject, public Component {
     Q_OBJECT
-    Q_PROPERTY(int OldCreateOrder READ OldCreateOrder WRITE setOldCreateOrder)
+    Q_PROPERTY(bool OldCreateOrder READ OldCreateOrder WRITE setOldCreateOrder)
     Q_PROPERTY(int Left READ Left WRITE setLeft)
     Q_PROPERTY(int Top READ Top WRITE setTop)
     Q_PROPERTY(int Height READ Height WRITE setHeight)
@@ -19,8 +19,8 @@ public:
     ~TDataModule() override;
 
     // Design-time settings a definition may carry; they have no effect.
-    int OldCreateOrder() const { return m_oldCreateOrder; }
-    void setOldCreateOrder(int v) { m_oldCreateOrder = v; }
+    bool OldCreateOrder() const { return m_oldCreateOrder; }
+    void setOldCreateOrder(bool v) { m_oldCreateOrder = v; }
     int Left() const { return m_left; }
     void setLeft(int v) { m_left = v; }
     int Top() const { return m_top; }
@@ -31,7 +31,8 @@ public:
     void setWidth(int v) { m_width = v; }
 
 private:
-    int m_oldCreateOrder = 0, m_left = 0, m_top = 0, m_height = 0, m_width = 0;
+    bool m_oldCreateOrder = false;
+    int m_left = 0, m_top = 0, m_height = 0, m_width = 0;
 };
 
 // Frees the children of `parent` in reverse order of creation.

@@ -69,10 +69,16 @@ QFont TFont::toQFont() const
     QFont font;
     if (m_name == QLatin1String("MS Sans Serif") || m_name == QLatin1String("Tahoma") ||
         m_name == QLatin1String("Arial")) {
-        font.setFamily(QStringLiteral("Sans Serif"));
+        // Metric-compatible faces first: designed widths (a right-aligned caption in a fixed
+        // width) stay as designed.
+        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+                          QStringLiteral("Nimbus Sans"), QStringLiteral("Sans Serif")});
         font.setStyleHint(QFont::SansSerif);
+        // The bitmap face of the design runs a little narrower than these.
+        font.setStretch(94);
     } else if (m_name == QLatin1String("MS Serif") || m_name == QLatin1String("Times New Roman")) {
-        font.setFamily(QStringLiteral("Serif"));
+        font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+                          QStringLiteral("Times New Roman"), QStringLiteral("Serif")});
         font.setStyleHint(QFont::Serif);
     } else {
         font.setFamily(m_name);

@@ -24,8 +24,8 @@ class TFont : public QObject {
     Q_PROPERTY(int Size READ Size WRITE setSize)
     Q_PROPERTY(vcl::TFontStyles Style READ Style WRITE setStyle)
     Q_PROPERTY(vcl::TColor Color READ Color WRITE setColor)
-    Q_PROPERTY(int Charset READ Charset WRITE setCharset)
-    Q_PROPERTY(int Pitch READ Pitch WRITE setPitch)
+    Q_PROPERTY(vcl::TFontCharset Charset READ Charset WRITE setCharset)
+    Q_PROPERTY(vcl::TFontPitch Pitch READ Pitch WRITE setPitch)
 public:
     explicit TFont(QObject* parent = nullptr);
 
@@ -40,10 +40,10 @@ public:
     void setStyle(TFontStyles style);
     TColor Color() const { return m_color; }
     void setColor(TColor color);
-    int Charset() const { return m_charset; }
-    void setCharset(int charset) { m_charset = charset; }
-    int Pitch() const { return m_pitch; }
-    void setPitch(int pitch) { m_pitch = pitch; }
+    TFontCharset Charset() const { return m_charset; }
+    void setCharset(TFontCharset charset) { m_charset = charset; }
+    TFontPitch Pitch() const { return m_pitch; }
+    void setPitch(TFontPitch pitch) { m_pitch = pitch; }
 
     void Assign(const TFont& other);
     QFont toQFont() const;
@@ -59,8 +59,8 @@ private:
     int m_height = -11;
     TFontStyles m_style;
     TColor m_color = clWindowText;
-    int m_charset = 1;
-    int m_pitch = 0;
+    TFontCharset m_charset = DEFAULT_CHARSET;
+    TFontPitch m_pitch = fpDefault;
 };
 
 }  // namespace vcl

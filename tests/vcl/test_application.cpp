@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxText,
                                            TextCase{"code 17", "code 17."}, TextCase{"fields:", "fields:."},
                                            TextCase{"done.", "done."}, TextCase{"stop!", "stop!"},
                                            TextCase{"(in table)", "(in table)"}, TextCase{"blank ", "blank "},
-                                           TextCase{"a,", "a,"}, TextCase{"", ""}, TextCase{"acción", "acción."}));
+                                           TextCase{"a,", "a,"}, TextCase{"", ""}, TextCase{"acción", "acción."}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(StartupReport, FollowsTheRunTimeLibrarysFormat)
 {
