@@ -143,6 +143,7 @@ Client::Client()
         auto fn = reinterpret_cast<MasterFn>(lib->resolve("fb_get_master_interface"));
         if (fn) {
             m_master = fn();
+            m_library = lib;
             m_libraryName = name;
             g_sqlcode = reinterpret_cast<SqlCodeFn>(lib->resolve("isc_sqlcode"));
             g_sqlstate = reinterpret_cast<SqlStateFn>(lib->resolve("fb_sqlstate"));

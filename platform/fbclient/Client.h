@@ -69,6 +69,7 @@ public:
 
 private:
     Client();
+    void* m_library = nullptr;  // the QLibrary, kept loaded for the process
     Firebird::IMaster* m_master = nullptr;
     Firebird::IUtil* m_util = nullptr;
     Firebird::IProvider* m_provider = nullptr;
