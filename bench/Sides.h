@@ -2,7 +2,9 @@
 // The two sides measured on the same database: the station's own code and the least the raw
 // client must do for the same result. Each step is split into what is timed and what readies it.
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -41,5 +43,11 @@ public:
 std::unique_ptr<Side> makeLimitSide(const Connection& connection, int visibleSearchRows);
 // nullptr when the station is not part of this build.
 std::unique_ptr<Side> makeStationSide(const Connection& connection, const QString& configDir);
+
+// `stations` station processes on one database, each seating `perStation` new students (from
+// file number `firstStudent`, every second one reviewing). Microseconds of every accepted answer
+// are appended to `latencies`; returns the error boxes shown (empty when all went well).
+QStringList runStations(const Connection& connection, const QString& configDir, int stations, int perStation,
+                        int firstStudent, std::vector<double>& latencies);
 
 }  // namespace bench

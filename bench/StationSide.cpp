@@ -1,5 +1,9 @@
 // The station's own code: its three objects as at start-up, driven through its windows.
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "StationProcesses.h"
 
 #include "Sides.h"
 #include "StationDriver.h"
@@ -53,6 +57,34 @@ private:
 std::unique_ptr<Side> makeStationSide(const Connection& connection, const QString& configDir)
 {
     return std::make_unique<StationSide>(connection, configDir);
+}
+
+QStringList runStations(const Connection& c, const QString& configDir, int stations, int perStation,
+                        int firstStudent, std::vector<double>& latencies)
+{
+    stationdriver::writeSettings(configDir, c.database, c.user, c.password);
+    QTemporaryDir out;
+    std::vector<std::unique_ptr<stationdriver::StationProcess>> procs;
+    for (int s = 0; s < stations; ++s) {
+        QStringList list;
+        for (int k = 0; k < perStation; ++k) list << QString::number(firstStudent + s + k * stations);
+        procs.push_back(std::make_unique<stationdriver::StationProcess>(
+            configDir, QStringList{QStringLiteral("--students"), list.join(u','), QStringLiteral("--review-every"),
+                                   QStringLiteral("2"), QStringLiteral("--latencies"),
+                                   out.filePath(QString::number(s))}));
+    }
+    QStringList errors;
+    for (size_t s = 0; s < procs.size(); ++s) {
+        auto& p = *procs[s];
+        if (!p.waitFinished(30 * 60 * 1000) || p.crashed() || p.exitCode() != 0)
+            errors << QStringLiteral("station %1 did not finish: %2").arg(s).arg(p.output());
+        errors << p.errors();
+        QFile f(out.filePath(QString::number(s)));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.isEmpty()) latencies.push_back(line.toDouble());
+    }
+    return errors;
 }
 
 }  // namespace bench

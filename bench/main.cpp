@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ struct Options {
     int sheets = 5;  // new sheets taken by each side, every answer of each timed
     QStringList modes{QStringLiteral("server"), QStringLiteral("embedded")};
     bool emptyRun = true;
+    int stations = 0;    // > 0: the many-station run instead
+    int perStation = 2;
 };
 
 const char* const kOperations[] = {"startup", "lookup", "search", "prepare", "answer", "commit"};
@@ -211,8 +214,36 @@ Database makeDatabase(const QString& mode, const Sizes& sizes, bool withSheets)
 
 QString ratioText(double a, double b) { return b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("none"); }
 
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::max(0.0, std::ceil(p * double(v.size())) - 1));
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Station processes on the loopback server; the accepted answers' p50 and p99.
+int runStationsOnServer(const Options& o)
+{
+    QTemporaryDir config;
+    Database d = makeDatabase(QStringLiteral("server"), o.sizes, true);
+    std::vector<double> lat;
+    QElapsedTimer t;
+    t.start();
+    const QStringList errors = runStations(d.connection(), config.path(), o.stations, o.perStation, o.sizes.sheets + 1, lat);
+    log(QStringLiteral("%1 stations, %2 students each: %3 s").arg(o.stations).arg(o.perStation).arg(t.elapsed() / 1000.0, 0, 'f', 1));
+    const auto rows = testsupport::query(d.db, QStringLiteral("SELECT COUNT(*) FROM RESPUESTAS WHERE NFICHA > ?"), {o.sizes.sheets});
+    QFile::remove(d.db.path);
+    for (const QString& e : errors) log(QStringLiteral("error: ") + e);
+    std::printf("bench stations=%d answers=%zu p50_us=%.0f p99_us=%.0f new_rows=%s errors=%lld\n", o.stations, lat.size(),
+                percentile(lat, 0.5), percentile(lat, 0.99), qPrintable(rows.value(0).value(0).toString()),
+                qlonglong(errors.size()));
+    return errors.isEmpty() ? 0 : 1;
+}
+
 int run(const Options& o)
 {
+    if (o.stations > 0) return runStationsOnServer(o);
     QTemporaryDir config;
     std::map<QString, Results> full;  // by mode
     Results empty;
@@ -273,7 +304,9 @@ int main(int argc, char** argv)
     const QCommandLineOption reps(QStringLiteral("reps"), QStringLiteral("Start-ups; look-ups and searches are more."), QStringLiteral("n"));
     const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("server, embedded or both."), QStringLiteral("m"));
     const QCommandLineOption noEmpty(QStringLiteral("no-empty"), QStringLiteral("Skip the run with RESPUESTAS empty."));
-    p.addOptions({tiny, students, questions, sheets, exams, reps, mode, noEmpty});
+    const QCommandLineOption stations(QStringLiteral("stations"), QStringLiteral("Instead: this many station processes on the server."), QStringLiteral("n"));
+    const QCommandLineOption perStation(QStringLiteral("per-station"), QStringLiteral("Students each station seats."), QStringLiteral("n"));
+    p.addOptions({tiny, students, questions, sheets, exams, reps, mode, noEmpty, stations, perStation});
     p.process(app);
 
     bench::Options o;
@@ -292,6 +325,8 @@ int main(int argc, char** argv)
     number(questions, o.sizes.questions);
     number(sheets, o.sizes.sheets);
     number(exams, o.sheets);
+    number(stations, o.stations);
+    number(perStation, o.perStation);
     if (p.isSet(reps)) {
         o.startups = p.value(reps).toInt();
         o.lookups = o.startups * 6 + 1;
@@ -299,7 +334,8 @@ int main(int argc, char** argv)
     }
     if (p.isSet(mode) && p.value(mode) != QLatin1String("both")) o.modes = {p.value(mode)};
     if (p.isSet(noEmpty)) o.emptyRun = false;
-    if (o.sizes.sheets + 2 * o.sheets > std::min(32767, o.sizes.students))
+    const int newSheets = o.stations > 0 ? o.stations * o.perStation : 2 * o.sheets;
+    if (o.sizes.sheets + newSheets > std::min(32767, o.sizes.students))
         return std::fprintf(stderr, "the new sheets need file numbers up to 32767 that belong to students\n"), 2;
     try {
         return bench::run(o);
