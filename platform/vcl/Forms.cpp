@@ -104,9 +104,12 @@ void TForm::Show()
         activateWindow();
         return;
     }
+    m_inShow = true;
     setVisible(true);
+    m_inShow = false;
     raise();
     activateWindow();
+    // Here, so that a failure in the handler passes on to the code that showed the window.
     if (m_onShow)
         m_onShow(this);
 }
@@ -201,6 +204,9 @@ void TForm::showEvent(QShowEvent* event)
         } else if (!focusWidget()) {
             focusNextPrevChild(true);
         }
+        // Shown other than by Show() (setVisible): the handler runs here, behind the guard.
+        if (!m_inShow && m_onShow)
+            m_onShow(this);
     });
 }
 
@@ -316,8 +322,10 @@ int TApplication::DestroyComponents()
 void TApplication::Run()
 {
     Initialize();
+    if (!m_mainForm)
+        return;
     m_running = true;
-    if (m_mainForm && !m_terminated)
+    if (!m_terminated)
         guarded([this] { m_mainForm->Show(); });
     while (!m_terminated)
         QApplication::exec();

@@ -128,6 +128,7 @@ private:
     TPosition m_position = poDesigned;
     bool m_keyPreview = false;
     int m_textHeight = 13;
+    bool m_inShow = false;
     QPointer<QWidget> m_pendingFocus;
     TCloseEvent m_onClose;
     forms::TNotifyEvent m_onShow, m_onHide;
@@ -170,7 +171,8 @@ public:
         }
     }
 
-    // Shows the main window and runs the message loop until Terminate (closing the main window).
+    // Shows the main window and runs the message loop until Terminate (closing the main window);
+    // returns at once when there is no main window.
     void Run();
     // Asks the loop to end after the message in progress.
     void Terminate();

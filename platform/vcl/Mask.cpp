@@ -152,6 +152,7 @@ void TMaskEdit::setEditText(const QString& text)
 void TMaskEdit::display(int caret)
 {
     const QSignalBlocker blocker(this);
+    QLineEdit::setMaxLength(32767);  // the mask decides the length
     QLineEdit::setText(EditText());
     setCursorPosition(std::clamp(caret, 0, m_mask.size()));
 }
@@ -273,9 +274,5 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
         store(cells, caret);
     });
 }
-
-void TMaskEdit::focusInEvent(QFocusEvent* event) { TCustomEdit::focusInEvent(event); }
-
-void TMaskEdit::mousePressEvent(QMouseEvent* event) { TCustomEdit::mousePressEvent(event); }
 
 }  // namespace vcl

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QValidator>
 
 #include "vcl/Guard.h"
@@ -188,6 +189,16 @@ void TCustomEdit::focusOutEvent(QFocusEvent* event)
 void TCustomEdit::contextMenuEvent(QContextMenuEvent* event) { event->ignore(); }
 
 void TCustomEdit::dropEvent(QDropEvent* event) { event->ignore(); }
+
+void TCustomEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The middle button would paste the selection past EditCanModify() and the mask.
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
 
 TEdit::TEdit(QObject* owner) : TCustomEdit(owner) {}
 

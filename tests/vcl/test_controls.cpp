@@ -118,6 +118,9 @@ TEST_F(WindowControls, OnShowRunsOnceVisibleAndClosingFollowsTheAction)
     Application->CreateForm(other);  // not the main window
     other->Show();
     EXPECT_EQ(other->events, QStringList{QStringLiteral("show visible=1")});
+    other->Hide();
+    other->setVisible(true);  // not through Show(): the handler runs all the same
+    EXPECT_EQ(other->events.count(QStringLiteral("show visible=1")), 2);
 
     other->closeAction = caNone;
     other->Close();
