@@ -8,7 +8,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 #include "uDMPrincipal.h"
 #include "uExamen.h"
 #include "uFIdent.h"

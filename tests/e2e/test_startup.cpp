@@ -1,0 +1,131 @@
+// Start-up as the entry runs it: what a failure shows and the exit code it gives.
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/TestDatabase.h"
+#include "uDMPrincipal.h"
+#include "uExamen.h"
+#include "uFIdent.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+struct StationRun {
+    int exitCode = -1;
+    std::vector<vcl::BoxInfo> boxes;
+    bool windowShown = false;
+};
+
+class WindowWatch : public QObject {
+public:
+    bool shown = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<vcl::TForm*>(o))
+            shown = true;
+        return false;
+    }
+};
+
+void writeSettings(const QTemporaryDir& config, const QByteArray& text)
+{
+    QDir(config.path()).mkpath(QStringLiteral("velnure"));
+    QFile ini(config.path() + QStringLiteral("/velnure/station.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(text);
+    ini.close();
+    ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The entry's steps; the main window is closed as soon as the loop runs.
+StationRun runStation(const QTemporaryDir& config)
+{
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    StationRun run;
+    vcl::setMessageBoxAnswerer([&run](const vcl::BoxInfo& box) {
+        run.boxes.push_back(box);
+        return int(vcl::IDOK);
+    });
+    WindowWatch watch;
+    static int argc = 1;
+    static char name[] = "pVelnure";
+    static char* argv[] = {name, nullptr};
+    run.exitCode = vcl::RunProgram(argc, argv, [&watch] {
+        qApp->installEventFilter(&watch);
+        Application->Initialize();
+        Application->CreateForm(fInicio);
+        Application->CreateForm(DMPrincipal);
+        Application->CreateForm(fExamen);
+        QMetaObject::invokeMethod(fInicio, [] { fInicio->Close(); }, Qt::QueuedConnection);
+        Application->Run();
+    });
+    qApp->removeEventFilter(&watch);
+    run.windowShown = watch.shown;
+    vcl::setMessageBoxAnswerer(nullptr);
+    return run;
+}
+
+void expectStartupReport(const StationRun& run, const QString& className, const QString& messagePart)
+{
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.windowShown);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    const auto& box = run.boxes[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Application Error"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Exception %1 in module ").arg(className))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(messagePart)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(QStringLiteral(".\r\n"))) << box.text.toStdString();
+}
+
+}  // namespace
+
+TEST(StartUp, AGoodStartShowsTheIdentificationWindowAndEndsWithZero)
+{
+    const auto db = testsupport::createEmbeddedDatabase(QStringLiteral("startup-good"));
+    QTemporaryDir config;
+    writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
+                              .arg(db.connectionString, db.user, db.password)
+                              .toUtf8());
+    const StationRun run = runStation(config);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.windowShown);
+    EXPECT_TRUE(run.boxes.empty());
+}
+
+TEST(StartUp, AnUnreachableServerIsReportedAndNoWindowShows)
+{
+    QTemporaryDir config;
+    // Nothing listens on this port of the loopback address: the connection is refused at once.
+    writeSettings(config, "[Database]\nConnection=127.0.0.1/3999:/srv/exam.fdb\nUser=EXAM\nPassword=x\n");
+    expectStartupReport(runStation(config), QStringLiteral("EIBInterBaseError"), QStringLiteral("127.0.0.1"));
+}
+
+TEST(StartUp, AMissingTableIsReportedWithTheServersMessage)
+{
+    const auto db = testsupport::createEmbeddedDatabase(QStringLiteral("startup-table"),
+                                                        QStringLiteral("DROP TABLE RESPUESTAS;"));
+    QTemporaryDir config;
+    writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
+                              .arg(db.connectionString, db.user, db.password)
+                              .toUtf8());
+    expectStartupReport(runStation(config), QStringLiteral("EIBInterBaseError"), QStringLiteral("RESPUESTAS"));
+}
+
+TEST(StartUp, MissingSettingsAreReportedByFileAndKey)
+{
+    QTemporaryDir config;
+    expectStartupReport(runStation(config), QStringLiteral("ESettingsError"), QStringLiteral("velnure/station.ini"));
+
+    writeSettings(config, "[Database]\nConnection=/tmp/x.fdb\nPassword=s3cret\n");
+    const StationRun run = runStation(config);
+    expectStartupReport(run, QStringLiteral("ESettingsError"), QStringLiteral("User"));
+    EXPECT_FALSE(run.boxes[0].text.contains(QStringLiteral("s3cret")));
+}
