@@ -486,6 +486,18 @@ QStringList TIBTable::orderFields()
         if (fields.isEmpty())
             throw rtl::EDatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
     }
+    if (fields.isEmpty()) {
+        // Without an order of its own a table comes in the order of its primary key, if any.
+        fb::Statement& st = cached(QStringLiteral(
+            "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+            "ORDER BY S.RDB$FIELD_POSITION"));
+        st.open(transaction().handle(), {m_tableName});
+        QVariantList row;
+        while (st.fetch(row)) fields.append(row.value(0).toString());
+        st.close();
+    }
     return fields;
 }
 

@@ -269,6 +269,19 @@ TEST_F(Ibx, ARowInsertedWhileTheCursorIsOpenIsNotFetchedTwice)
     EXPECT_EQ(t->FetchedCount(), 3006);
 }
 
+TEST_F(Ibx, TableOrderIsItsIndexFieldsElseItsPrimaryKey)
+{
+    testsupport::execute(db, QStringLiteral("CREATE TABLE CLAVES (K INTEGER NOT NULL PRIMARY KEY, V INTEGER)"));
+    for (const auto& kv : {std::pair{3, 1}, {1, 3}, {2, 2}})
+        testsupport::execute(db, QStringLiteral("INSERT INTO CLAVES VALUES (?, ?)"), {kv.first, kv.second});
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("CLAVES"));
+    t->Open();
+    EXPECT_EQ(column(t, "K"), (QList<int>{1, 2, 3}));
+    t->setIndexFieldNames(QStringLiteral("V"));  // queries again in the new order
+    EXPECT_EQ(column(t, "V"), (QList<int>{1, 2, 3}));
+}
+
 TEST_F(Ibx, FreeingAnActiveTransactionCommitsByDefault)
 {
     struct Case {
