@@ -199,19 +199,43 @@ void TControl::notifyParent()
         parent->Realign();
 }
 
-void TControl::watchChild(QObject* child)
-{
-    if (child->isWidgetType())
-        child->installEventFilter(m_self);
-}
+namespace {
 
-bool TControl::childVisibilityChanged(QObject* watched, QEvent* event)
-{
-    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
-        watched->parent() == m_self)
-        Realign();
-    return false;
-}
+// Watches a container and its child widgets for what moves aligned children or resizes a window.
+class AlignWatcher : public QObject {
+public:
+    AlignWatcher(TControl* control, QWidget* container) : QObject(container), m_control(control)
+    {
+        container->installEventFilter(this);
+        for (QObject* child : container->children())
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent()) {
+            if (event->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType())
+                    child->installEventFilter(this);
+            } else if (event->type() == QEvent::Resize) {
+                m_control->Realign();
+            }
+        } else if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+                   watched->parent() == parent()) {
+            m_control->Realign();
+        }
+        return false;
+    }
+
+private:
+    TControl* m_control;
+};
+
+}  // namespace
+
+void TControl::realignOnChanges() { new AlignWatcher(this, m_self); }
 
 void TControl::alignChildren()
 {

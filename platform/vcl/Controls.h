@@ -66,9 +66,8 @@ protected:
     void setTabStopPolicy(Qt::FocusPolicy policy);
     // Asks the parent container to lay out again (and a self-sizing window to size again).
     void notifyParent();
-    // For containers: install from childEvent, call from eventFilter.
-    void watchChild(QObject* child);
-    bool childVisibilityChanged(QObject* watched, QEvent* event);
+    // For containers: Realign() whenever the container resizes or a child shows or hides.
+    void realignOnChanges();
 
     // The area in which aligned children are laid out (inside the border).
     virtual QRect alignArea() const { return m_self->rect(); }

@@ -1,6 +1,5 @@
 #include "ExtCtrls.h"
 
-#include <QChildEvent>
 #include <QPainter>
 
 namespace vcl {
@@ -38,6 +37,7 @@ TPanel::TPanel(QObject* owner) : QWidget(qobject_cast<QWidget*>(owner)), TContro
 {
     setFocusPolicy(Qt::NoFocus);
     setColor(clBtnFace);
+    realignOnChanges();
 }
 
 void TPanel::setCaption(const QString& caption)
@@ -118,25 +118,6 @@ void TPanel::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(r, int(horizontal | Qt::AlignVCenter), m_caption);
     }
-}
-
-void TPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    Realign();
-}
-
-void TPanel::childEvent(QChildEvent* event)
-{
-    QWidget::childEvent(event);
-    if (event->added())
-        watchChild(event->child());
-}
-
-bool TPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    childVisibilityChanged(watched, event);
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- TBevel -----------------------------------------------------------------------------------

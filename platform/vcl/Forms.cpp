@@ -1,7 +1,6 @@
 #include "Forms.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +21,7 @@ TApplication* Application = new TApplication;
 TForm::TForm(QObject* owner) : QWidget(nullptr, Qt::Window), TControl(this)
 {
     setFocusPolicy(Qt::NoFocus);
+    realignOnChanges();
     setParentFont(false);
     setColor(clBtnFace);
     if (QApplication::instance())
@@ -222,25 +222,6 @@ void TForm::closeEvent(QCloseEvent* event)
     // The close box and Alt+F4 take the road of Close(); it decides what happens to the window.
     event->ignore();
     guarded([this] { Close(); });
-}
-
-void TForm::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    Realign();
-}
-
-void TForm::childEvent(QChildEvent* event)
-{
-    QWidget::childEvent(event);
-    if (event->added())
-        watchChild(event->child());
-}
-
-bool TForm::eventFilter(QObject* watched, QEvent* event)
-{
-    childVisibilityChanged(watched, event);
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm::applyColor()
