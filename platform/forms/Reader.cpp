@@ -115,6 +115,17 @@ public:
     }
 
 private:
+    // Bounds the nesting of blocks and lists, so that no definition exhausts the stack.
+    struct Nesting {
+        explicit Nesting(Parser* p) : parser(p)
+        {
+            if (++parser->m_depth > 200)
+                parser->syntax(QStringLiteral("shallower nesting"));
+        }
+        ~Nesting() { --parser->m_depth; }
+        Parser* parser;
+    };
+
     QChar peek(int ahead = 0) const
     {
         return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar();
@@ -133,6 +144,11 @@ private:
             advance();
     }
 
+    static bool isHex(QChar c)
+    {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    }
     static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
     static bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
@@ -186,8 +202,9 @@ private:
         else
             syntax(QStringLiteral("'object'"));
         node.name = ident();
-        if (m_depth++ == 0)
+        if (m_depth == 0)
             m_form = node.name;
+        const Nesting nesting(this);
         skipBlanks();
         if (peek() == QLatin1Char(':')) {
             advance();
@@ -250,7 +267,7 @@ private:
                 const bool hex = peek() == QLatin1Char('$');
                 if (hex)
                     advance();
-                while (hex ? isxdigit(peek().toLatin1()) : peek().isDigit())
+                while (hex ? isHex(peek()) : peek().isDigit())
                     advance();
                 bool ok = false;
                 const uint code = m_text.mid(start + (hex ? 1 : 0), m_pos - start - (hex ? 1 : 0)).toUInt(&ok, hex ? 16 : 10);
@@ -265,6 +282,7 @@ private:
 
     Value parseValue()
     {
+        const Nesting nesting(this);
         skipBlanks();
         Value v;
         const QChar c = peek();
@@ -355,7 +373,7 @@ private:
                     advance();
                     break;
                 }
-                if (!isxdigit(peek().toLatin1()))
+                if (!isHex(peek()))
                     syntax(QStringLiteral("hexadecimal digit"));
                 hex += peek().toLatin1();
                 advance();
@@ -387,7 +405,7 @@ private:
         if (peek() == QLatin1Char('$')) {
             advance();
             const int digits = m_pos;
-            while (isxdigit(peek().toLatin1()))
+            while (isHex(peek()))
                 advance();
             bool ok = false;
             v.kind = Value::Integer;

@@ -254,6 +254,8 @@ struct BadDefinition {
 
 class FormReaderFailure : public ::testing::TestWithParam<BadDefinition> {};
 
+const std::string deepList = "  object Thing1: TThing\n    Lines.Strings = " + std::string(5000, '(') + "\n  end\n";
+
 TEST_P(FormReaderFailure, NamesFormComponentAndWordAndFreesWhatWasMade)
 {
     journal.clear();
@@ -287,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"set value", "  object Thing1: TThing\n    Options = [opA, opZ]\n  end\n", {"Bad", "Thing1", "opZ"}},
         BadDefinition{"value kind", "  object Thing1: TThing\n    Count = 'many'\n  end\n", {"Bad", "Thing1", "Count"}},
         BadDefinition{"syntax", "  object Thing1: TThing\n    Count 3\n  end\n", {"Bad", "line 5", "'='"}, false},
-        BadDefinition{"unterminated", "  object Thing1: TThing\n    Caption = 'open\n  end\n", {"Bad", "line 5", "quote"}, false}),
+        BadDefinition{"unterminated", "  object Thing1: TThing\n    Caption = 'open\n  end\n", {"Bad", "line 5", "quote"}, false},
+        BadDefinition{"nesting", deepList.c_str(), {"Bad", "nesting"}, false}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.what);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
