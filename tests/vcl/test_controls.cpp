@@ -139,3 +139,19 @@ TEST_F(WindowControls, OnShowRunsOnceVisibleAndClosingFollowsTheAction)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowControls, FocusControlWaitsForTheWindowAndRefusesAHiddenControl)
+{
+    testWindow->FocusControl(testWindow->bSalir);  // hidden window: given when it shows
+    showActive(testWindow);
+    EXPECT_EQ(QApplication::focusWidget(), testWindow->bSalir);
+    EXPECT_THROW(testWindow->FocusControl(testWindow->bComenzar), rtl::EInvalidOperation);
+    testWindow->pControl->setVisible(true);
+    testWindow->FocusControl(testWindow->bComenzar);
+    EXPECT_EQ(QApplication::focusWidget(), testWindow->bComenzar);
+    EXPECT_EQ(testWindow->ActiveControl(), testWindow->bComenzar);
+}
+
+}  // namespace
