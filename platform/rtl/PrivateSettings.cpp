@@ -30,12 +30,10 @@ PrivateSettings ReadPrivateSettings(const QString& relativePath, const QString& 
     PrivateSettings result{path, {}};
     ini.beginGroup(group);
     for (const QString& key : keys) {
-        const QString value = ini.value(key).toString();
-        if (value.isEmpty())
-            throw ESettingsError(
-                QStringLiteral("The station settings file %1 has no value for the key %2 in the group [%3].")
-                    .arg(path, key, group));
-        result.values.insert(key, value);
+        if (!ini.contains(key))
+            throw ESettingsError(QStringLiteral("The station settings file %1 has no key %2 in the group [%3].")
+                                     .arg(path, key, group));
+        result.values.insert(key, ini.value(key).toString());
     }
     return result;
 }

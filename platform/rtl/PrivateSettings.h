@@ -18,7 +18,7 @@ struct PrivateSettings {
 };
 
 // `relativePath` like "velnure/station.ini". Raises ESettingsError naming the file and the key
-// when the file or a key is missing or empty, or when the file is readable by group or others.
+// when the file or a key is missing, or when the file is readable by group or others.
 // Values are never part of a message.
 PrivateSettings ReadPrivateSettings(const QString& relativePath, const QString& group, const QStringList& keys);
 

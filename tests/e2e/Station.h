@@ -23,7 +23,7 @@ inline const char* const kExam = R"SQL(
 INSERT INTO alumnos VALUES (1, 'GARCÍA', 'LÓPEZ', 'MARÍA');
 INSERT INTO alumnos VALUES (2, 'GÓMEZ', 'PEÑA', 'JUAN');
 INSERT INTO alumnos VALUES (40000, 'MUÑOZ', 'RUIZ', 'ANA');
-INSERT INTO Instrucciones VALUES (1, '{\rtf1\ansi Lee con atenci\'f3n.\par}', NULL);
+INSERT INTO Instrucciones VALUES (1, '{\rtf1\ansi Lee con atenci\''f3n.\par}', NULL);
 INSERT INTO Preguntas VALUES (1, 1, '{\rtf1\ansi \b Primera\b0  pregunta\par}', NULL, 'B');
 INSERT INTO Preguntas VALUES (2, NULL, 'Segunda pregunta', NULL, 'C');
 INSERT INTO Preguntas VALUES (3, 1, '{\rtf1\ansi Tercera pregunta\par}', NULL, 'A');

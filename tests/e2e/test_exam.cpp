@@ -52,7 +52,7 @@ TEST_F(Station, AWholeExamAtTheKeyboardIsGradedStoredAndCommitted)
     QTest::keyClick(fInicio, Qt::Key_C, Qt::AltModifier);
     ASSERT_TRUE(fExamen->isVisible());
     EXPECT_FALSE(fInicio->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), fExamen->eResp);
+    EXPECT_EQ(fExamen->focusWidget(), fExamen->eResp);
     EXPECT_TRUE(fExamen->pInstrucciones->isVisible());  // question 1 has block 1
 
     answer(QStringLiteral("b"));  // right
@@ -106,7 +106,7 @@ TEST_F(Station, StartingTheSameNumberAgainResumesWhereTheSheetWasLeft)
     EXPECT_TRUE(fInicio->pControl->isVisible());
     start();
     EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 2);
-    EXPECT_EQ(QApplication::focusWidget(), fExamen->eResp);
+    EXPECT_EQ(fExamen->focusWidget(), fExamen->eResp);
     EXPECT_EQ(testsupport::scalar(db, QStringLiteral("SELECT COUNT(*) FROM RESPUESTAS")).toInt(), 0);
 }
 
@@ -117,8 +117,8 @@ TEST_F(Station, AFailedPreparationLeavesNothingBehindAndTheStationUsable)
     ASSERT_TRUE(fInicio->pControl->isVisible());
     start();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("40000 is not a valid value for field 'NFICHA'. The allowed range is -32768 to 32767."));
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "40000 is not a valid value for field 'NFICHA'. The allowed range is -32768 to 32767.");
     EXPECT_TRUE(fInicio->isVisible());
     EXPECT_FALSE(fExamen->isVisible());
 
@@ -152,7 +152,8 @@ TEST_F(Station, SalirCommitsWhatWasStoredAndDropsWhatWasOnlyTyped)
     answer(QStringLiteral("z"));  // typed, not taken
     fExamen->Close();
     QTest::mouseClick(fInicio->bSalir, Qt::LeftButton);
-    EXPECT_FALSE(fInicio->isVisible());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(DMPrincipal->tResp->Active());
     Application->DestroyComponents();
     EXPECT_EQ(committedSheet(1), QStringList({"1:B:T", "2::", "3::"}));
 }

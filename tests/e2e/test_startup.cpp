@@ -64,7 +64,8 @@ StationRun runStation(const QTemporaryDir& config)
         QMetaObject::invokeMethod(fInicio, [] { fInicio->Close(); }, Qt::QueuedConnection);
         Application->Run();
     });
-    qApp->removeEventFilter(&watch);
+    if (qApp)
+        qApp->removeEventFilter(&watch);
     run.windowShown = watch.shown;
     vcl::setMessageBoxAnswerer(nullptr);
     return run;

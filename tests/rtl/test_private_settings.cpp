@@ -65,8 +65,8 @@ TEST(PrivateSettings, RefusesWithAMessageNamingFileAndKey)
     struct Case { const char* name; QByteArray text; QFileDevice::Permissions perms; const char* expected; };
     const Case cases[] = {
         {"missing file", QByteArray(), ownerOnly, "does not exist"},
-        {"missing key", "[Database]\nConnection=x\nPassword=s3cret\n", ownerOnly, "no value for the key User"},
-        {"empty password", "[Database]\nConnection=x\nUser=u\nPassword=\n", ownerOnly, "key Password"},
+        {"missing key", "[Database]\nConnection=x\nPassword=s3cret\n", ownerOnly, "no key User in the group [Database]"},
+        {"missing group", "[Station]\nConnection=x\nUser=u\nPassword=s3cret\n", ownerOnly, "no key Connection"},
         {"readable by others", complete, ownerOnly | QFileDevice::ReadOther, "chmod 600"},
         {"readable by group", complete, ownerOnly | QFileDevice::ReadGroup, "readable by its owner only"},
     };
