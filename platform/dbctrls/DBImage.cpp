@@ -1,0 +1,73 @@
+#include <QPainter>
+
+#include "dbctrls/Bitmap.h"
+#include "dbctrls/DBCtrls.h"
+#include "vcl/Guard.h"
+
+namespace dbctrls {
+
+TDBImage::TDBImage(QObject* owner) : QFrame(qobject_cast<QWidget*>(owner)), TControl(this)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setTabStopPolicy(Qt::StrongFocus);
+    TControl::setColor(vcl::clWindow);
+    m_link.OnDataChange = [this] { loadFromField(); };
+}
+
+void TDBImage::setStretch(bool stretch)
+{
+    m_stretch = stretch;
+    update();
+}
+
+void TDBImage::setCenter(bool center)
+{
+    m_center = center;
+    update();
+}
+
+void TDBImage::setBorderStyle(vcl::TBorderStyle style)
+{
+    setFrameStyle(style == vcl::bsNone ? QFrame::NoFrame : (QFrame::WinPanel | QFrame::Sunken));
+}
+
+void TDBImage::loadFromField()
+{
+    if (rebindIfStale())
+        return;
+    m_picture = QImage();
+    update();
+    db::TField* field = m_link.Field();
+    if (!field || field->IsNull())
+        return;
+    // A column that is no bitmap is reported here, in the error box, so that the move that
+    // loaded it completes and the other controls of the row still show it.
+    vcl::guarded([&] { m_picture = loadBitmap(field->AsBytes()); });
+}
+
+QRect TDBImage::pictureRect() const
+{
+    const QRect area = contentsRect();
+    if (m_picture.isNull())
+        return {};
+    if (m_stretch)
+        return area;
+    QRect place(area.topLeft(), m_picture.size());
+    if (m_center)
+        place.moveCenter(area.center());
+    return place;
+}
+
+void TDBImage::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.fillRect(area, vcl::toQColor(Color()));
+    if (m_picture.isNull())
+        return;
+    painter.setClipRect(area);
+    painter.drawImage(pictureRect(), m_picture);
+}
+
+}  // namespace dbctrls

@@ -1,0 +1,174 @@
+// The question's rich-text view and its image, row by row as the questions query moves.
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include "Fixture.h"
+
+using namespace dbctrlstest;
+using dbctrls::TDBImage;
+using dbctrls::TDBRichEdit;
+
+namespace {
+
+const QString kLong = QStringLiteral("palabra ").repeated(400);
+
+class Views : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setColumn("Pregunta", 1, QByteArray("{\\rtf1\\ansi \\b Negrita\\b0  y normal\\par}"));
+        setColumn("Pregunta", 2, QString::fromUtf8("Texto llano, sin formato: ¿canción?").toUtf8());
+        setColumn("Pregunta", 4, QByteArray("\x01\x02\x00\x03", 4));
+        setColumn("Pregunta", 5, kLong.toUtf8());
+        setColumn("Imagen", 1, fixtureFile("small.bmp"));
+        setColumn("Imagen", 2, fixtureFile("small_header.bmp"));
+        setColumn("Imagen", 3, fixtureFile("bad_header.bmp"));
+        setColumn("Imagen", 4, fixtureFile("image.png"));
+        setColumn("Imagen", 5, fixtureFile("garbage.bin"));
+        setColumn("Imagen", 7, QByteArray(""));
+        questions = query(QStringLiteral("SELECT NoPreg, Pregunta, Imagen AS PregImg FROM Preguntas ORDER BY NoPreg"));
+        source = sourceOf(questions);
+    }
+    void moveTo(int question)
+    {
+        questions->Locate(QStringLiteral("NoPreg"), question);
+        ASSERT_EQ(questions->FieldByName(QStringLiteral("NoPreg"))->AsInteger(), question);
+    }
+    TDBRichEdit* richEdit(vcl::TScrollStyle bars)
+    {
+        auto* view = new TDBRichEdit(window);
+        view->setGeometry(0, 0, 300, 120);
+        view->setReadOnly(true);
+        view->setScrollBars(bars);
+        view->setDataSource(source);
+        view->setDataField(QStringLiteral("Pregunta"));
+        return view;
+    }
+
+    ibx::TIBQuery* questions = nullptr;
+    db::TDataSource* source = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Views, RichTextLoadsAsRtfElsePlainTextElseShowsTheFailure)
+{
+    questions->Open();
+    TDBRichEdit* view = richEdit(vcl::ssBoth);
+    const struct {
+        int question;
+        QString shown;
+    } cases[] = {
+        {1, QStringLiteral("Negrita y normal")},
+        {2, QString::fromUtf8("Texto llano, sin formato: ¿canción?")},
+        {3, QString()},  // null
+        {4, QStringLiteral("(Failed to Load Stream)")},
+        {1, QStringLiteral("Negrita y normal")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        moveTo(c.question);
+        EXPECT_EQ(view->toPlainText().trimmed(), c.shown);
+    }
+    // The RTF's formatting is kept, and nothing was reported in a box.
+    QTextCursor first(view->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(Views, TextWrapsAndScrollBarsShowOnlyWhenNeeded)
+{
+    questions->Open();
+    TDBRichEdit* scrolled = richEdit(vcl::ssBoth);
+    TDBRichEdit* fixed = richEdit(vcl::ssNone);
+    fixed->move(0, 150);
+    fixed->setEnabled(false);
+    showWindow();
+
+    moveTo(2);
+    QApplication::processEvents();
+    EXPECT_FALSE(scrolled->verticalScrollBar()->isVisible());
+
+    moveTo(5);
+    QApplication::processEvents();
+    EXPECT_TRUE(scrolled->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scrolled->horizontalScrollBar()->isVisible());  // wrapped at the width
+    EXPECT_GT(scrolled->document()->documentLayout()->documentSize().height(), 120);
+    EXPECT_LE(scrolled->document()->idealWidth(), scrolled->viewport()->width());
+
+    // A disabled view takes no focus and does not scroll.
+    EXPECT_FALSE(fixed->verticalScrollBar()->isVisible());
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), fixed);
+    QWheelEvent wheel(QPointF(10, 10), fixed->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fixed->viewport(), &wheel);
+    EXPECT_EQ(fixed->verticalScrollBar()->value(), 0);
+    QTest::mouseClick(scrolled->viewport(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), scrolled);
+}
+
+TEST_F(Views, ImagesLoadBitmapsAndReportAnythingElse)
+{
+    questions->Open();
+    auto* image = new TDBImage(window);
+    image->setGeometry(0, 0, 157, 135);
+    image->setStretch(true);
+    image->setDataSource(source);
+    image->setDataField(QStringLiteral("PregImg"));
+    const QString invalid = QStringLiteral("Bitmap image is not valid.");
+    const struct {
+        int question;
+        bool picture;
+        QStringList reported;
+    } cases[] = {
+        {1, true, {}},           // a bitmap
+        {2, true, {}},           // behind the header
+        {3, false, {invalid}},   // a header that does not match
+        {4, false, {invalid}},   // PNG
+        {5, false, {invalid}},   // garbage
+        {6, false, {}},          // null
+        {7, false, {}},          // empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        boxes.clear();
+        moveTo(c.question);
+        EXPECT_EQ(!image->Picture().isNull(), c.picture);
+        EXPECT_EQ(boxes, c.reported);
+        // The move completed and the data are untouched.
+        EXPECT_EQ(questions->State(), db::dsBrowse);
+        EXPECT_EQ(questions->FieldByName(QStringLiteral("NoPreg"))->AsInteger(), c.question);
+    }
+    EXPECT_EQ(testsupport::scalar(database, QStringLiteral("SELECT Imagen FROM Preguntas WHERE NoPreg = 5")).toByteArray(),
+              fixtureFile("garbage.bin"));
+}
+
+TEST_F(Views, AnImageFillsTheWholeInnerAreaStretched)
+{
+    questions->Open();
+    auto* image = new TDBImage(window);
+    image->setStretch(true);
+    image->setDataSource(source);
+    image->setDataField(QStringLiteral("PregImg"));
+    moveTo(2);
+    for (const QSize size : {QSize(157, 135), QSize(300, 40)}) {
+        SCOPED_TRACE(size.width());
+        image->resize(size);
+        const QImage shot = image->grab().toImage();
+        const QRect inner = image->contentsRect();
+        EXPECT_EQ(image->pictureRect(), inner);
+        // Corners of the 4 x 3 picture at the corners of the area: red top-left, white top-right.
+        EXPECT_EQ(QColor(shot.pixel(inner.left(), inner.top())), QColor(Qt::red));
+        EXPECT_EQ(QColor(shot.pixel(inner.right(), inner.top())), QColor(Qt::white));
+        EXPECT_EQ(QColor(shot.pixel(inner.right(), inner.top() + inner.height() / 2)), QColor(Qt::cyan));
+    }
+    moveTo(6);  // null: the area in the control's colour
+    const QImage empty = image->grab().toImage();
+    EXPECT_EQ(QColor(empty.pixel(image->contentsRect().center())), vcl::toQColor(vcl::clWindow));
+}
