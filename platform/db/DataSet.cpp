@@ -103,6 +103,7 @@ void TDataSet::Open()
         throw;
     }
     m_cur = m_rows.isEmpty() ? -1 : 0;
+    m_pending = false;
     m_bof = true;
     m_eof = m_rows.isEmpty();
     DataEvent(deActiveChange);
@@ -120,6 +121,7 @@ void TDataSet::Close()
     m_allFetched = false;
     m_state = dsInactive;
     m_cur = -1;
+    m_pending = false;
     m_bof = m_eof = true;
     DataEvent(deActiveChange);
     destroyAutoFields();
@@ -266,6 +268,7 @@ void TDataSet::afterMove(qintptr distance)
 void TDataSet::First()
 {
     CheckBrowseMode();
+    m_pending = false;
     fetchUpTo(0);
     m_cur = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -276,6 +279,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
+    m_pending = false;
     FetchAll();
     m_cur = int(m_rows.size()) - 1;
     m_eof = true;
@@ -286,6 +290,7 @@ void TDataSet::Last()
 void TDataSet::Next()
 {
     CheckBrowseMode();
+    resolvePending();
     if (m_eof) return;
     if (m_cur >= 0 && fetchUpTo(m_cur + 1)) {
         ++m_cur;
@@ -301,6 +306,7 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     CheckBrowseMode();
+    resolvePending();
     if (m_bof) return;
     if (m_cur > 0) {
         --m_cur;
@@ -316,6 +322,7 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
+    resolvePending();
     int moved = 0;
     if (distance > 0) {
         if (m_eof) return 0;
@@ -351,6 +358,7 @@ int TDataSet::MoveBy(int distance)
 void TDataSet::setRecNo(int recNo)
 {
     CheckBrowseMode();
+    resolvePending();
     if (recNo < 1) recNo = 1;
     fetchUpTo(recNo - 1);
     if (m_rows.isEmpty()) return;
@@ -360,6 +368,30 @@ void TDataSet::setRecNo(int recNo)
     m_cur = target;
     m_bof = m_eof = false;
     afterMove(moved);
+}
+
+int TDataSet::RecNo() const
+{
+    resolvePending();
+    return m_cur >= 0 ? m_cur + 1 : 0;
+}
+
+int TDataSet::CurrentIndex() const
+{
+    resolvePending();
+    return m_cur;
+}
+
+void TDataSet::resolvePending() const
+{
+    if (!m_pending) return;
+    auto* self = const_cast<TDataSet*>(this);
+    int found = -1;
+    for (int i = 0; found < 0 && self->fetchUpTo(i); ++i)
+        if (InternalSameRow(m_rows[i], m_pendingRow)) found = i;
+    m_pending = false;
+    self->m_pendingRow.clear();
+    m_cur = found >= 0 ? found : (m_rows.isEmpty() ? -1 : 0);
 }
 
 bool TDataSet::IsEmpty() const
@@ -374,6 +406,7 @@ void TDataSet::Edit()
     checkActive();
     if (m_state == dsEdit || m_state == dsInsert) return;
     if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
+    resolvePending();
     if (m_cur < 0) {
         Insert();
         return;
@@ -387,7 +420,9 @@ void TDataSet::Edit()
 void TDataSet::Insert()
 {
     CheckBrowseMode();
-    beginInsert(m_cur < 0 ? 0 : m_cur);  // before the current row
+    // Before the current row; a row whose place is not known yet gets the new one after the
+    // rows fetched so far, rather than fetching up to it.
+    beginInsert(m_pending ? int(m_rows.size()) : m_cur < 0 ? 0 : m_cur);
 }
 
 void TDataSet::Append()
@@ -435,6 +470,7 @@ void TDataSet::writeRow()
     if (inserting) {
         m_rows.insert(m_insertAt, row);
         m_cur = m_insertAt;
+        m_pending = false;
     } else {
         m_rows[m_cur] = row;
     }
@@ -473,6 +509,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
+    resolvePending();
     if (m_cur < 0) raiseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
     discardEdit();
@@ -508,6 +545,7 @@ const TDataSet::Row& TDataSet::currentRow() const
 {
     static const Row empty;
     if (m_state == dsEdit || m_state == dsInsert) return m_editRow;
+    if (m_pending) return m_pendingRow;
     if (m_cur >= 0 && m_cur < m_rows.size()) return m_rows[m_cur];
     return empty;
 }
@@ -648,6 +686,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
         return false;
     }
     m_cur = found;
+    m_pending = false;
     m_bof = m_eof = false;
     afterMove(kChanged);
     return true;
@@ -679,7 +718,8 @@ void TDataSet::Requery(bool keepPosition)
     if (!Active()) return;
     const bool wasEditing = m_state == dsEdit || m_state == dsInsert;
     discardEdit();
-    const Row old = (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur] : Row();
+    const Row old = m_pending ? m_pendingRow : (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur] : Row();
+    m_pending = false;
     InternalClose();
     m_rows.clear();
     m_allFetched = false;
@@ -699,14 +739,21 @@ void TDataSet::Requery(bool keepPosition)
         throw;
     }
     int target = m_rows.isEmpty() ? -1 : 0;
-    if (keepPosition && !old.isEmpty() && !m_rows.isEmpty() && InternalRowInResult(old))
-        for (int i = 0; fetchUpTo(i); ++i)
+    if (keepPosition && !old.isEmpty() && !m_rows.isEmpty() && InternalRowInResult(old)) {
+        bool inBatch = false;
+        for (int i = 0; i < m_rows.size() && !inBatch; ++i)
             if (InternalSameRow(m_rows[i], old)) {
                 target = i;
-                break;
+                inBatch = true;
             }
+        if (!inBatch) {
+            m_pending = true;
+            m_pendingRow = old;
+            target = -1;
+        }
+    }
     m_cur = target;
-    m_bof = m_cur <= 0;
+    m_bof = !m_pending && m_cur <= 0;
     m_eof = m_rows.isEmpty();
     if (wasEditing) DataEvent(deUpdateState);
     DataEvent(deDataSetChange);

@@ -399,7 +399,7 @@ public:
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
     bool IsEmpty() const;
-    int RecNo() const { return m_cur >= 0 ? m_cur + 1 : 0; }  // 1-based among fetched rows
+    int RecNo() const;  // 1-based among fetched rows
     void setRecNo(int recNo);
     int RecordCount();  // fetches every row
 
@@ -434,7 +434,7 @@ public:
     bool AllFetched() const { return m_allFetched; }
     int FetchMore(int count);  // returns how many rows came
     void FetchAll();
-    int CurrentIndex() const { return m_cur; }  // 0-based; -1 when no row
+    int CurrentIndex() const;  // 0-based; -1 when no row
     // A field's value in fetched row `row` (0-based) as fetched or last posted: a pending edit
     // of the current row is not in it (its stored value reads here while the field shows the edit).
     QVariant valueAt(int row, const TField* field) const;
@@ -531,6 +531,9 @@ private:
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
     void beginInsert(int at);
+    // After a re-read the row it stood on may lie beyond the first batch: it stays current by
+    // its values, and its place among the rows is found (fetching) only when a move needs it.
+    void resolvePending() const;
     void afterMove(qintptr distance);
     bool matches(int row, const QList<TField*>& fields, const QVariantList& values,
                  TLocateOptions options) const;
@@ -542,7 +545,9 @@ private:
     QList<TDataSource*> m_sources;
     QVector<Row> m_rows;
     bool m_allFetched = false;
-    int m_cur = -1;
+    mutable int m_cur = -1;
+    mutable bool m_pending = false;
+    Row m_pendingRow;
     bool m_bof = true;
     bool m_eof = true;
     TDataSetState m_state = dsInactive;

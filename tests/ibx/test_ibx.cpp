@@ -252,6 +252,53 @@ TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
     EXPECT_LT(t->FetchedCount(), 100000);
 }
 
+TEST_F(Ibx, LeavingASheetOfALargeTableFetchesOnlyWhatAMoveNeeds)
+{
+    testsupport::execute(db, QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 20000) DO BEGIN "
+        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (100 + :i / 1000, MOD(:i, 1000)); i = i + 1; END END"));
+    testsupport::execute(db, QStringLiteral("INSERT INTO RESPUESTAS VALUES (9, 1, 'A', 'T')"));
+    testsupport::execute(db, QStringLiteral("INSERT INTO RESPUESTAS VALUES (9, 2, 'B', 'F')"));
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    TField* nopreg = nullptr;
+    t->setFilter(QStringLiteral("NFicha = 9"));
+    t->setFiltered(true);
+    t->Open();
+    nopreg = t->FieldByName(QStringLiteral("NOPREG"));
+    t->Next();
+    ASSERT_EQ(nopreg->AsInteger(), 2);
+
+    // The sheet's row lies at the end of the whole table: it stays current without a fetch.
+    t->setFiltered(false);
+    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 9);
+    EXPECT_EQ(nopreg->AsInteger(), 2);
+    EXPECT_FALSE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    EXPECT_FALSE(t->Locate(QStringLiteral("NFicha"), 12345));
+    EXPECT_EQ(nopreg->AsInteger(), 2);
+    // A new sheet goes in without fetching the table either, and is found by its filter.
+    t->Insert();
+    t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(10);
+    nopreg->setAsInteger(1);
+    t->Post();
+    EXPECT_LT(t->FetchedCount(), 2 * t->BufferChunks());
+    t->setFilter(QStringLiteral("NFicha = 10"));
+    t->setFiltered(true);
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 10);
+
+    // A move does need the place: Prior from the old row comes to the row before it.
+    t->setFilter(QStringLiteral("NFicha = 9"));
+    t->Last();
+    t->setFiltered(false);
+    t->Prior();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 9);
+    EXPECT_EQ(nopreg->AsInteger(), 1);
+    EXPECT_EQ(t->RecNo(), 5 + 20000 + 1);  // the fixture, the generated rows, then (9, 1)
+}
+
 TEST_F(Ibx, ARowInsertedWhileTheCursorIsOpenIsNotFetchedTwice)
 {
     testsupport::execute(db, QStringLiteral(
