@@ -117,8 +117,11 @@ TEST_F(Station, AFailedPreparationLeavesNothingBehindAndTheStationUsable)
     ASSERT_TRUE(fInicio->pControl->isVisible());
     start();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.toStdString(),
-              "40000 is not a valid value for field 'NFICHA'. The allowed range is -32768 to 32767.");
+    // The server refuses the number already when it is looked for (a 16-bit column), else the
+    // field's range check does: either way the error box says why.
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("out of range")) ||
+                boxes[0].text.contains(QStringLiteral("allowed range is -32768 to 32767")))
+        << boxes[0].text.toStdString();
     EXPECT_TRUE(fInicio->isVisible());
     EXPECT_FALSE(fExamen->isVisible());
 
