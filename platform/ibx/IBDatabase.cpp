@@ -249,6 +249,8 @@ void TIBTransaction::endWithDefaultAction() noexcept
         else m_tra.rollback();
         return;
     } catch (...) {
+        // A lost final commit loses every answer since the last end of a sheet: say so.
+        forms::reportException(std::current_exception());
     }
     try {
         if (m_tra.active()) m_tra.rollback();

@@ -118,7 +118,8 @@ class TIBTransaction : public QObject, public forms::Component {
 
 public:
     explicit TIBTransaction(QObject* owner = nullptr);
-    // Still active: ends with DefaultAction (commit; when that fails, a rollback), silently.
+    // Still active: ends with DefaultAction (commit; when that fails, a rollback, and the failure is
+    // reported through forms::reportException: answers were lost).
     ~TIBTransaction() override;
 
     TIBDatabase* DefaultDatabase() const { return m_database; }
