@@ -130,3 +130,40 @@ TEST(StartUp, MissingSettingsAreReportedByFileAndKey)
     expectStartupReport(run, QStringLiteral("ESettingsError"), QStringLiteral("User"));
     EXPECT_FALSE(run.boxes[0].text.contains(QStringLiteral("s3cret")));
 }
+
+TEST(EndOfRun, AFailedFinalCommitIsReportedAndGivesExitCode1)
+{
+    const auto db = testsupport::createServerDatabase(
+        QStringLiteral("endofrun"), QStringLiteral("INSERT INTO alumnos VALUES (1, 'GARCÍA', 'LÓPEZ', 'MARÍA');"
+                                                   "INSERT INTO Preguntas VALUES (1, NULL, 'Una', NULL, 'A');"));
+    if (!db)
+        GTEST_SKIP() << "no loopback server";
+    QTemporaryDir config;
+    writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
+                              .arg(db->connectionString, db->user, db->password)
+                              .toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    std::vector<vcl::BoxInfo> boxes;
+    vcl::setMessageBoxAnswerer([&boxes](const vcl::BoxInfo& box) {
+        boxes.push_back(box);
+        return int(vcl::IDOK);
+    });
+    static int argc = 1;
+    static char name[] = "pVelnure";
+    static char* argv[] = {name, nullptr};
+    const int exitCode = vcl::RunProgram(argc, argv, [&db] {
+        Application->Initialize();
+        Application->CreateForm(fInicio);
+        Application->CreateForm(DMPrincipal);
+        Application->CreateForm(fExamen);
+        DMPrincipal->PreparaExamen(1);  // one uncommitted answer row
+        // The server drops the station's connection before the run ends.
+        testsupport::execute(*db, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    });
+    vcl::setMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].caption, QStringLiteral("Application Error"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(testsupport::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM RESPUESTAS")).toInt(), 0);
+}
