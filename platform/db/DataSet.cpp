@@ -539,6 +539,8 @@ bool TDataSet::InternalLocateProbe(const QList<TField*>&, const QVariantList&) {
 
 bool TDataSet::InternalRowInResult(const Row&) { return true; }
 
+int TDataSet::InternalLocateRow(const QList<TField*>&, const QVariantList&, Row&) { return -1; }
+
 // --- values ----------------------------------------------------------------------------------
 
 const TDataSet::Row& TDataSet::currentRow() const
@@ -672,21 +674,38 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     else values = keyValues.toList();
 
     int found = -1;
-    // Only search the rows when the source says a match exists: "not found" must not fetch
-    // a whole large table.
-    if (!fields.isEmpty() && (options != TLocateOptions{} || InternalLocateProbe(fields, values)))
-        for (int i = 0; fetchUpTo(i); ++i)
-            if (matches(i, fields, values, options)) {
-                found = i;
-                break;
+    Row remote;
+    bool fromSource = false;
+    if (!fields.isEmpty()) {
+        for (int i = 0; i < m_rows.size() && found < 0; ++i)
+            if (matches(i, fields, values, options)) found = i;
+        if (found < 0 && !m_allFetched) {
+            // Beyond the fetched rows the source is asked first: "not found" (or a match far
+            // down a large table) must not fetch the whole table.
+            const int answer = options == TLocateOptions{} ? InternalLocateRow(fields, values, remote) : -1;
+            if (answer == 1) {
+                fromSource = true;
+            } else if (answer == -1 && (options != TLocateOptions{} || InternalLocateProbe(fields, values))) {
+                for (int i = int(m_rows.size()); found < 0 && fetchUpTo(i); ++i)
+                    if (matches(i, fields, values, options)) found = i;
             }
-    if (found < 0) {
+        }
+    }
+    if (found < 0 && !fromSource) {
         // Nothing moved, but followers (a detail) still read again, as after any locate.
         DataEvent(deDataSetChange);
         return false;
     }
-    m_cur = found;
-    m_pending = false;
+    if (fromSource) {
+        // Current by its values; its place among the rows is fetched when a move needs it.
+        remote.resize(rowWidth());
+        m_pendingRow = remote;
+        m_pending = true;
+        m_cur = -1;
+    } else {
+        m_cur = found;
+        m_pending = false;
+    }
     m_bof = m_eof = false;
     afterMove(kChanged);
     return true;

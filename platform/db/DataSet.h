@@ -497,6 +497,9 @@ protected:
     virtual QByteArray InternalReadBlob(const BlobId& id) const;
     // A cheap test before searching fetched rows: may the source hold a matching row at all?
     virtual bool InternalLocateProbe(const QList<TField*>& fields, const QVariantList& values);
+    // The first row beyond the fetched ones that matches exactly, from the source itself:
+    // 1 found (into `row`), 0 none, -1 the source cannot tell (the rows are then searched).
+    virtual int InternalLocateRow(const QList<TField*>& fields, const QVariantList& values, Row& row);
     // After a re-read: may the row `old` (as fetched before) be in the new result at all?
     virtual bool InternalRowInResult(const Row& old);
     // Whether two buffered rows are the same row of the source (a table compares row ids).

@@ -177,19 +177,24 @@ bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         if (!m_select.fetch(values)) return false;
-        Row row(values.size());
-        for (int c = 0; c < values.size(); ++c) {
-            const QVariant& v = values[c];
-            if (v.metaType() == QMetaType::fromType<fb::BlobQuad>()) {
-                const fb::BlobQuad q = v.value<fb::BlobQuad>();
-                row[c] = QVariant::fromValue(db::BlobId{q.high, q.low});
-            } else {
-                row[c] = v;
-            }
-        }
-        rows.append(row);
+        rows.append(toRow(values));
     }
     return true;
+}
+
+TIBCustomDataSet::Row TIBCustomDataSet::toRow(const QVariantList& values)
+{
+    Row row(values.size());
+    for (int c = 0; c < values.size(); ++c) {
+        const QVariant& v = values[c];
+        if (v.metaType() == QMetaType::fromType<fb::BlobQuad>()) {
+            const fb::BlobQuad q = v.value<fb::BlobQuad>();
+            row[c] = QVariant::fromValue(db::BlobId{q.high, q.low});
+        } else {
+            row[c] = v;
+        }
+    }
+    return row;
 }
 
 QByteArray TIBCustomDataSet::InternalReadBlob(const db::BlobId& id) const
@@ -612,12 +617,11 @@ bool TIBTable::anyRow(const QStringList& where, const QVariantList& params)
     return any;
 }
 
-bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values)
+bool TIBTable::keyConditions(const QList<db::TField*>& fields, const QVariantList& values, QStringList& where,
+                             QVariantList& params) const
 {
-    QStringList where = conditions();
-    QVariantList params = selectParams();
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields[i]->FieldKind() != db::fkData) return true;  // only the rows can tell
+        if (fields[i]->FieldKind() != db::fkData) return false;
         const QVariant v = values.value(i);
         const QString col = quoted(m_fieldDefs.value(fields[i]->columnIndex()).Name);
         if (!v.isValid() || v.isNull()) {
@@ -627,7 +631,37 @@ bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVari
             params.append(v);
         }
     }
+    return true;
+}
+
+bool TIBTable::InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values)
+{
+    QStringList where = conditions();
+    QVariantList params = selectParams();
+    if (!keyConditions(fields, values, where, params)) return true;  // only the rows can tell
     return anyRow(where, params);
+}
+
+int TIBTable::InternalLocateRow(const QList<db::TField*>& fields, const QVariantList& values, Row& row)
+{
+    QStringList where = conditions();
+    QVariantList params = selectParams();
+    if (!keyConditions(fields, values, where, params)) return -1;
+    // The same columns and order as the table's own select, so the first match is the one a
+    // search through the rows would meet first.
+    QString sql = QStringLiteral("SELECT FIRST 1 %1.*, %1.RDB$DB_KEY FROM %1 WHERE %2")
+                      .arg(quotedTable(), where.join(QLatin1String(" AND ")));
+    QStringList order;
+    for (const QString& f : orderFields()) order.append(quoted(f.toUpper()));
+    if (!order.isEmpty()) sql += QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
+    fb::Statement& st = cached(sql);
+    st.open(transaction().handle(), params);
+    QVariantList found;
+    const bool any = st.fetch(found);
+    st.close();
+    if (!any) return 0;
+    row = toRow(found);
+    return 1;
 }
 
 bool TIBTable::InternalSameRow(const Row& a, const Row& b) const

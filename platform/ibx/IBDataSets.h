@@ -77,8 +77,9 @@ protected:
     fb::Attachment& attachment();
     fb::Statement& select() { return m_select; }
     void freeSelect() { m_select.free(); }
-    // Value of a row buffer as a statement parameter (a blob id as the client's id).
+    // Value of a row buffer as a statement parameter (a blob id as the client's id), and back.
     static QVariant toParam(const QVariant& v);
+    static Row toRow(const QVariantList& values);
     // Columns of the select not shown as fields (e.g. the DB_KEY), counted from the end.
     virtual int hiddenColumns() const { return 0; }
     int rowWidth() const override;
@@ -184,6 +185,7 @@ protected:
     void InternalPost(Row& row, const Row& oldRow, bool inserting) override;
     void InternalDelete(const Row& row) override;
     bool InternalLocateProbe(const QList<db::TField*>& fields, const QVariantList& values) override;
+    int InternalLocateRow(const QList<db::TField*>& fields, const QVariantList& values, Row& row) override;
     bool InternalRowInResult(const Row& old) override;
     bool InternalSameRow(const Row& a, const Row& b) const override;
 
@@ -197,6 +199,10 @@ private:
     QStringList writableColumns() const;
     fb::Statement& cached(const QString& sql);
     bool anyRow(const QStringList& where, const QVariantList& params);  // asks the server
+    // The locate conditions for exact key values (appended to `where` and `params`); false when
+    // a key is no column of the table.
+    bool keyConditions(const QList<db::TField*>& fields, const QVariantList& values, QStringList& where,
+                       QVariantList& params) const;
     void reread(bool keepPosition);
 
     QString m_tableName;

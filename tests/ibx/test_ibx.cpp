@@ -249,6 +249,14 @@ TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
     EXPECT_EQ(t->RecNo(), 1);
     ASSERT_TRUE(t->Locate(QStringLiteral("NFicha"), 2));
     EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 1);
+    // A match far down is the server's first one; the rows up to it come only with a move.
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFicha"), 150));
+    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 0);
+    t->Next();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 150);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 1);
+    EXPECT_EQ(t->RecNo(), 5 + 50000 + 2);
     EXPECT_LT(t->FetchedCount(), 100000);
 }
 
