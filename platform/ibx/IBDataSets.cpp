@@ -512,10 +512,14 @@ QString TIBTable::selectSql()
     QString sql = QStringLiteral("SELECT %1.*, %1.RDB$DB_KEY FROM %1").arg(table);
     const QStringList where = conditions();
     if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    return sql + orderClause();
+}
+
+QString TIBTable::orderClause()
+{
     QStringList order;
     for (const QString& f : orderFields()) order.append(quoted(f.toUpper()));
-    if (!order.isEmpty()) sql += QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
-    return sql;
+    return order.isEmpty() ? QString() : QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
 }
 
 QVariantList TIBTable::selectParams()
@@ -651,10 +655,7 @@ int TIBTable::InternalLocateRow(const QList<db::TField*>& fields, const QVariant
     // search through the rows would meet first.
     QString sql = QStringLiteral("SELECT FIRST 1 %1.*, %1.RDB$DB_KEY FROM %1 WHERE %2")
                       .arg(quotedTable(), where.join(QLatin1String(" AND ")));
-    QStringList order;
-    for (const QString& f : orderFields()) order.append(quoted(f.toUpper()));
-    if (!order.isEmpty()) sql += QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
-    fb::Statement& st = cached(sql);
+    fb::Statement& st = cached(sql + orderClause());
     st.open(transaction().handle(), params);
     QVariantList found;
     const bool any = st.fetch(found);

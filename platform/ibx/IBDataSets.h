@@ -196,6 +196,7 @@ private:
     QStringList conditions() const;
     QStringList detailFields() const;
     QStringList orderFields();
+    QString orderClause();  // " ORDER BY ..." or empty
     QStringList writableColumns() const;
     fb::Statement& cached(const QString& sql);
     bool anyRow(const QStringList& where, const QVariantList& params);  // asks the server
