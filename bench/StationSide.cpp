@@ -17,6 +17,7 @@ class StationSide : public Side {
 public:
     StationSide(const Connection& c, const QString& configDir)
     {
+        stationdriver::quietOffscreenPlatform();
         stationdriver::writeSettings(configDir, c.database, c.user, c.password);
         m_station.endAnswer = [] { return 7; };  // No: the next student
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ExamFixture.h"
+#include "QtApp.h"
 #include "PrivateServer.h"
 #include "StationDriver.h"
 #include "StationProcesses.h"

@@ -10,7 +10,7 @@ inline QString correctKey(int question) { return QString(QChar(u'A' + question *
 
 inline QString examFixture(int students, int questions)
 {
-    QString sql = QStringLiteral("INSERT INTO Instrucciones VALUES (1, '{\\rtf1\\ansi Lee con atenci\\'f3n.\\par}', NULL);\n");
+    QString sql = QStringLiteral("INSERT INTO Instrucciones VALUES (1, '{\\rtf1\\ansi Lee con \\b atención\\b0 .\\par}', NULL);\n");
     for (int n = 1; n <= students; ++n)
         sql += QStringLiteral("INSERT INTO alumnos VALUES (%1, 'GARCÍA', 'LÓPEZ', 'ALUMNO %1');\n").arg(n);
     for (int q = 1; q <= questions; ++q) {

@@ -18,6 +18,15 @@ namespace {
 const QString kEndQuestion = QStringLiteral("Ha terminado de contestar su examen. Desea Revisar sus respuestas?");
 }
 
+void quietOffscreenPlatform()
+{
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && text == QLatin1String("This plugin does not support raise()")) return;
+            if (previous) previous(type, context, text);
+        });
+}
+
 void writeSettings(const QString& configDir, const QString& connection, const QString& user,
                    const QString& password)
 {

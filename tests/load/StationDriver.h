@@ -13,6 +13,9 @@ namespace stationdriver {
 void writeSettings(const QString& configDir, const QString& connection, const QString& user,
                    const QString& password);
 
+// Drops the offscreen platform's notes that windows cannot be raised (every show of a window).
+void quietOffscreenPlatform();
+
 class Station {
 public:
     Station();

@@ -2,11 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace stationdriver {
 
-QString stationProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/velnure-station-driver"); }
+// Beside the running program (which need not have a Qt application object).
+QString stationProgram()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
+           QStringLiteral("/velnure-station-driver");
+}
 
 StationProcess::StationProcess(const QString& configDir, const QStringList& args)
 {

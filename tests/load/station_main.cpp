@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    stationdriver::quietOffscreenPlatform();
     QCommandLineParser p;
     const QCommandLineOption students(QStringLiteral("students"), QStringLiteral("File numbers, comma separated."), QStringLiteral("list"));
     const QCommandLineOption options(QStringLiteral("options"), QStringLiteral("Option keys per question (A...)."), QStringLiteral("n"), QStringLiteral("4"));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ExamFixture.h"
+#include "QtApp.h"
 #include "StationDriver.h"
 #include "StationProcesses.h"
 #include "support/TestDatabase.h"
@@ -23,9 +24,9 @@ int envInt(const char* name, int fallback)
 
 TEST(ManyStations, EverySheetIsCompleteGradedOnceAndCommitted)
 {
-    const int stations = envInt("VELNURE_LOAD_STATIONS", 6);
-    const int perStation = envInt("VELNURE_LOAD_STUDENTS", 3);
-    const int questions = envInt("VELNURE_LOAD_QUESTIONS", 8);
+    const int stations = envInt("VELNURE_LOAD_STATIONS", 8);
+    const int perStation = envInt("VELNURE_LOAD_STUDENTS", 4);
+    const int questions = envInt("VELNURE_LOAD_QUESTIONS", 10);
     const int students = stations * perStation;
     const auto db = testsupport::createServerDatabase(QStringLiteral("load"), examFixture(students, questions));
     if (!db) GTEST_SKIP() << "no loopback server configured (VELNURE_TEST_SERVER_*)";
