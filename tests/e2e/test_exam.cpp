@@ -182,3 +182,33 @@ TEST_F(Station, AnOptionPickIsGradedWhenTheNavigatorStoresIt)
     EXPECT_EQ(DMPrincipal->tRespRESPUESTA->AsString(), QStringLiteral("C"));
     EXPECT_EQ(DMPrincipal->tRespVALIDO->AsString(), QStringLiteral("F"));
 }
+
+TEST_F(Station, TheNavigatorFollowsTheSheetAndLeavesTheFocusInTheAnswerBox)
+{
+    startStation();
+    typeNumber(QStringLiteral("1"));
+    start();
+    auto* nav = fExamen->DBNavigator;
+    auto enabled = [nav] {
+        QString s;
+        for (auto b : {dbctrls::nbFirst, dbctrls::nbPrior, dbctrls::nbNext, dbctrls::nbLast, dbctrls::nbPost})
+            s += nav->button(b)->isEnabled() ? u'1' : u'0';
+        return s;
+    };
+    EXPECT_EQ(enabled(), QStringLiteral("00110"));
+    fExamen->eResp->setFocus();
+    QTest::keyClick(fExamen->eResp, Qt::Key_Z);  // pending, not taken: save offered
+    EXPECT_EQ(enabled(), QStringLiteral("00111"));
+    QTest::keyClick(fExamen->eResp, Qt::Key_Escape);
+    answers = {vcl::IDYES};
+    QTest::mouseClick(nav->button(dbctrls::nbLast), Qt::LeftButton);
+    EXPECT_EQ(endQuestions(boxes), 1);
+    EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 3);
+    EXPECT_TRUE(fExamen->pInstrucciones->isVisible());
+    EXPECT_EQ(enabled(), QStringLiteral("11000"));
+    QTest::mouseClick(nav->button(dbctrls::nbPrior), Qt::LeftButton);
+    EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 2);
+    EXPECT_FALSE(fExamen->pInstrucciones->isVisible());
+    EXPECT_EQ(enabled(), QStringLiteral("11110"));
+    EXPECT_EQ(fExamen->focusWidget(), fExamen->eResp);
+}
