@@ -175,6 +175,8 @@ protected:
         if (logicalIndex != m_grid->CurrentRow())
             return;
         painter->save();
+        painter->setClipRect(rect);
+        painter->setOpacity(1.0);
         painter->setRenderHint(QPainter::Antialiasing, false);
         const QColor ink = palette().color(QPalette::ButtonText);
         const QPoint c = rect.center();

@@ -48,11 +48,20 @@ protected:
         if (!flat || underMouse())
             style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const QColor ink = isEnabled() ? palette().color(QPalette::ButtonText)
-                                       : palette().color(QPalette::Disabled, QPalette::ButtonText);
+        const QPoint c = rect().center() + (isDown() ? QPoint(1, 1) : QPoint());
+        // A disabled glyph is greyed out, embossed as the platform draws it.
+        if (isEnabled()) {
+            drawGlyph(painter, c, palette().color(QPalette::ButtonText));
+        } else {
+            drawGlyph(painter, c + QPoint(1, 1), vcl::toQColor(vcl::clBtnHighlight));
+            drawGlyph(painter, c, vcl::toQColor(vcl::clBtnShadow));
+        }
+    }
+
+    void drawGlyph(QPainter& painter, QPoint c, const QColor& ink) const
+    {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
-        const QPoint c = rect().center() + (isDown() ? QPoint(1, 1) : QPoint());
         auto triangle = [&](int tipX, int dir) {  // dir -1: pointing left, 1: pointing right
             QPainterPath path;
             path.moveTo(tipX, c.y());
@@ -76,14 +85,12 @@ protected:
             triangle(c.x() + 2, 1);
             painter.drawRect(c.x() + 3, c.y() - 4, 2, 9);
             break;
-        case nbPost: {
-            QPen pen(ink, 2);
-            painter.setPen(pen);
+        case nbPost:
+            painter.setPen(QPen(ink, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawPolyline(QPolygon({QPoint(c.x() - 4, c.y()), QPoint(c.x() - 1, c.y() + 3),
                                            QPoint(c.x() + 4, c.y() - 3)}));
             break;
-        }
         }
     }
 

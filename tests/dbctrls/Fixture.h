@@ -103,6 +103,37 @@ protected:
         s->setDataSet(ds);
         return s;
     }
+    // The answer table with its persistent fields and the lookup field OpciResp on `options`
+    // (key RESPUESTA -> NOOPCION, showing TEXTO), ordered by question.
+    ibx::TIBTable* answerSheet(db::TDataSet* options)
+    {
+        auto* sheet = table(QStringLiteral("RESPUESTAS"), QStringLiteral("NOPREG"));
+        auto field = [&](db::TField* f, const char* name, int size = 0) {
+            f->setFieldName(QLatin1String(name));
+            f->setSize(size);
+            f->setParentComponent(sheet);
+        };
+        field(new db::TSmallintField(sheet), "NFICHA");
+        field(new db::TSmallintField(sheet), "NOPREG");
+        field(new db::TStringField(sheet), "RESPUESTA", 1);
+        field(new db::TStringField(sheet), "VALIDO", 1);
+        auto* text = new db::TStringField(sheet);
+        text->setFieldKind(db::fkLookup);
+        text->setKeyFields(QStringLiteral("RESPUESTA"));
+        text->setLookupDataSet(options);
+        text->setLookupKeyFields(QStringLiteral("NOOPCION"));
+        text->setLookupResultField(QStringLiteral("TEXTO"));
+        field(text, "OpciResp", 128);
+        return sheet;
+    }
+    // The options of one question.
+    ibx::TIBTable* optionsOfQuestion(int question)
+    {
+        auto* options = table(QStringLiteral("OPCIONES"), QStringLiteral("NOPREG;NOOPCION"));
+        options->setFilter(QStringLiteral("NOPREG = %1").arg(question));
+        options->setFiltered(true);
+        return options;
+    }
     // Puts the window on screen, active, so that the focus moves as a student moves it.
     void showWindow()
     {

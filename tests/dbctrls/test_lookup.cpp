@@ -13,27 +13,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        options = table(QStringLiteral("OPCIONES"), QStringLiteral("NOPREG;NOOPCION"));
-        options->setFilter(QStringLiteral("NOPREG = 1"));
-        options->setFiltered(true);
-        sheet = table(QStringLiteral("RESPUESTAS"), QStringLiteral("NOPREG"));
-        auto field = [&](db::TField* f, const char* name, int size = 0) {
-            f->setFieldName(QLatin1String(name));
-            f->setSize(size);
-            f->setParentComponent(sheet);
-            return f;
-        };
-        field(new db::TSmallintField(sheet), "NFICHA");
-        field(new db::TSmallintField(sheet), "NOPREG");
-        answer = field(new db::TStringField(sheet), "RESPUESTA", 1);
-        field(new db::TStringField(sheet), "VALIDO", 1);
-        auto* text = new db::TStringField(sheet);
-        text->setFieldKind(db::fkLookup);
-        text->setKeyFields(QStringLiteral("RESPUESTA"));
-        text->setLookupDataSet(options);
-        text->setLookupKeyFields(QStringLiteral("NOOPCION"));
-        text->setLookupResultField(QStringLiteral("TEXTO"));
-        field(text, "OpciResp", 128);
+        options = optionsOfQuestion(1);
+        sheet = answerSheet(options);
+        answer = sheet->FieldByName(QStringLiteral("RESPUESTA"));
         options->Open();
         sheet->Open();
         source = sourceOf(sheet);
