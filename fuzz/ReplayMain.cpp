@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         }
     }
     files.sort();
+    // VELNURE_FUZZ_REPEAT=n runs each input n times: memory that grows from run to run shows.
+    const int repeat = qMax(1, qEnvironmentVariableIntValue("VELNURE_FUZZ_REPEAT"));
     int replayed = 0;
     for (const QString& path : files) {
         if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')) || path.endsWith(QLatin1String(".md")))
@@ -38,7 +40,8 @@ int main(int argc, char** argv)
         }
         const QByteArray data = file.readAll();
         std::fprintf(stderr, "replay %s (%lld bytes)\n", qPrintable(path), static_cast<long long>(data.size()));
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        for (int round = 0; round < repeat; ++round)
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
         ++replayed;
     }
     std::fprintf(stderr, "%d inputs replayed\n", replayed);

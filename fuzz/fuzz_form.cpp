@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "FuzzApp.h"
+#include "FuzzSupport.h"
 #include "forms/DataModule.h"
 #include "forms/Reader.h"
 #include "rtl/SysUtils.h"

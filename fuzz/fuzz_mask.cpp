@@ -6,16 +6,10 @@
 #include <QString>
 #include <cstdint>
 
-#include "FuzzApp.h"
+#include "FuzzSupport.h"
 #include "vcl/Mask.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 void type(vcl::TMaskEdit& edit, const QString& keys)
 {
@@ -60,7 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\n');
-    const QString maskText = QString::fromUtf8(lines.first());
+    // A zero character marks an empty position inside the edit; no mask holds one as a literal.
+    const QString maskText = QString::fromUtf8(lines.first()).remove(QChar(0));
     const vcl::EditMask mask(maskText);
 
     vcl::TMaskEdit edit(nullptr);
@@ -79,17 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             edit.setText(line);
             if (!mask.isEmpty())
-                check(edit.EditText().size() == mask.size());
+                FUZZ_CHECK(edit.EditText().size() == mask.size());
             // The same text again leaves every position as it is: no change.
             const int before = changes;
             edit.setText(line);
-            check(changes == before);
+            FUZZ_CHECK(changes == before);
         }
         if (!mask.isEmpty())
-            check(edit.EditText().size() == mask.size());
+            FUZZ_CHECK(edit.EditText().size() == mask.size());
     }
     edit.setText(QString());
-    if (!mask.isEmpty())
-        check(edit.EditText() == emptyDisplay(mask));
+    if (!mask.isEmpty()) {
+        if (qEnvironmentVariableIsSet("VELNURE_FUZZ_VERBOSE") && edit.EditText() != emptyDisplay(mask))
+            qWarning("emptied: '%s', expected '%s'", qPrintable(edit.EditText()), qPrintable(emptyDisplay(mask)));
+        FUZZ_CHECK(edit.EditText() == emptyDisplay(mask));
+    }
+    fuzz::settle();
     return 0;
 }

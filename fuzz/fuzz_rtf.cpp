@@ -4,7 +4,7 @@
 #include <QTextDocument>
 #include <cstdint>
 
-#include "FuzzApp.h"
+#include "FuzzSupport.h"
 #include "rtf/RtfReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!rtf::isRtf(bytes)) {
         QTextDocument untouched;
         untouched.setPlainText(QStringLiteral("kept"));
-        if (rtf::load(bytes, untouched) || untouched.toPlainText() != QLatin1String("kept"))
-            __builtin_trap();
+        FUZZ_CHECK(!rtf::load(bytes, untouched));
+        FUZZ_CHECK(untouched.toPlainText() == QLatin1String("kept"));
     }
     return 0;
 }
