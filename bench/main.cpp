@@ -31,6 +31,7 @@ struct Options {
     bool emptyRun = true;
     int stations = 0;    // > 0: the many-station run instead
     int perStation = 2;
+    bool mark = false;  // a line on stderr around each timed step (to pair with a system-call trace)
 };
 
 const char* const kOperations[] = {"startup", "lookup", "search", "prepare", "answer", "commit"};
@@ -100,7 +101,9 @@ private:
             if (!side) continue;
             if (before) before(*side);
             settle();
+            if (m_o.mark) log(QStringLiteral("@@ %1 %2 begin").arg(op, side == m_ours ? QStringLiteral("ours") : QStringLiteral("limit")));
             const double us = timed([&] { step(*side); });
+            if (m_o.mark) log(QStringLiteral("@@ end"));
             if (after) after(*side);
             settle();
             const QString errors = side->errors();
@@ -306,7 +309,8 @@ int main(int argc, char** argv)
     const QCommandLineOption noEmpty(QStringLiteral("no-empty"), QStringLiteral("Skip the run with RESPUESTAS empty."));
     const QCommandLineOption stations(QStringLiteral("stations"), QStringLiteral("Instead: this many station processes on the server."), QStringLiteral("n"));
     const QCommandLineOption perStation(QStringLiteral("per-station"), QStringLiteral("Students each station seats."), QStringLiteral("n"));
-    p.addOptions({tiny, students, questions, sheets, exams, reps, mode, noEmpty, stations, perStation});
+    const QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("Write \"@@\" lines on stderr around each timed step."));
+    p.addOptions({tiny, students, questions, sheets, exams, reps, mode, noEmpty, stations, perStation, mark});
     p.process(app);
 
     bench::Options o;
@@ -334,6 +338,7 @@ int main(int argc, char** argv)
     }
     if (p.isSet(mode) && p.value(mode) != QLatin1String("both")) o.modes = {p.value(mode)};
     if (p.isSet(noEmpty)) o.emptyRun = false;
+    o.mark = p.isSet(mark);
     const int newSheets = o.stations > 0 ? o.stations * o.perStation : 2 * o.sheets;
     if (o.sizes.sheets + newSheets > std::min(32767, o.sizes.students))
         return std::fprintf(stderr, "the new sheets need file numbers up to 32767 that belong to students\n"), 2;
