@@ -225,8 +225,6 @@ private:
     bool m_cutting = false;
 };
 
-using TNavClick = std::function<void(QObject* Sender, TNavigateBtn Button)>;
-
 // Buttons that move through a data set and save its row: first, prior, next, last, save. They
 // take no focus and have no keyboard access. First and prior are enabled unless the data set is
 // at its beginning, next and last unless it is at its end, save only while the row is in edit
@@ -236,7 +234,6 @@ class TDBNavigator : public QWidget, public vcl::TControl {
     VCL_CONTROL_PROPERTIES
     Q_PROPERTY(db::TDataSource* DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(dbctrls::TButtonSet VisibleButtons READ VisibleButtons WRITE setVisibleButtons)
-    Q_PROPERTY(bool Flat READ Flat WRITE setFlat)
 public:
     Q_INVOKABLE explicit TDBNavigator(QObject* owner);
     ~TDBNavigator() override;
@@ -245,17 +242,11 @@ public:
     void setDataSource(db::TDataSource* source);
     TButtonSet VisibleButtons() const { return m_visible; }
     void setVisibleButtons(TButtonSet buttons);
-    bool Flat() const { return m_flat; }
-    void setFlat(bool flat);
 
-    // Does what the button does (the data set's First, Prior, Next, Last or Post), then OnClick.
+    // Does what the button does: the data set's First, Prior, Next, Last or Post.
     void BtnClick(TNavigateBtn button);
     // The widget of a button (for its state and place), nullptr when it does not show.
     QAbstractButton* button(TNavigateBtn button) const;
-
-    TNavClick OnClick() const { return m_onClick; }
-    void setOnClick(TNavClick handler) { m_onClick = std::move(handler); }
-    bool bindEvent(const QByteArray& event, QObject* owner, const QMetaMethod& handler) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -269,8 +260,6 @@ private:
     std::unique_ptr<NavLink> m_link;
     QList<NavButton*> m_buttons;  // one per kind, in order
     TButtonSet m_visible = TButtonSet(nbFirst | nbPrior | nbNext | nbLast | nbPost);
-    bool m_flat = false;
-    TNavClick m_onClick;
 };
 
 }  // namespace dbctrls

@@ -279,16 +279,7 @@ void TDBGrid::setOptions(TDBGridOptions options)
     applyOptions();
 }
 
-int TDBGrid::DefaultRowHeight() const
-{
-    return m_rowHeight > 0 ? m_rowHeight : fontMetrics().height() + 3;
-}
-
-void TDBGrid::setDefaultRowHeight(int height)
-{
-    m_rowHeight = height;
-    applyOptions();
-}
+int TDBGrid::DefaultRowHeight() const { return fontMetrics().height() + 3; }
 
 void TDBGrid::applyOptions()
 {
@@ -366,7 +357,7 @@ QString TDBGrid::ColumnTitle(int index) const
         return column->TitleCaption();
     if (db::TField* field = column->Field())
         return field->DisplayLabel();
-    for (const QString& reported : m_reportedNames)
+    for (const QString& reported : reportedNames())
         if (reported.compare(column->FieldName(), Qt::CaseInsensitive) == 0)
             return reported;
     return column->FieldName();
@@ -441,37 +432,51 @@ void TDBGrid::columnsChanged()
     syncCurrent();
 }
 
+// The names of the result columns: those of the open result, and of the last one while closed;
+// a data set never opened here is asked to describe its columns when a heading is first drawn
+// (not while it closes: it may be on its way out).
 void TDBGrid::refreshTitles()
 {
-    m_reportedNames.clear();
     db::TDataSet* ds = m_link->DataSet();
-    if (!ds)
-        return;
-    try {
+    if (ds && m_link->Active()) {
         m_reportedNames = ds->FieldDefNames();
-    } catch (const std::exception&) {
-        // A data set that cannot describe its columns yet keeps the names of the form.
+        m_namesOf = ds;
+    } else if (ds != m_namesOf) {
+        m_reportedNames.clear();
+        m_namesOf = nullptr;
     }
+}
+
+const QStringList& TDBGrid::reportedNames() const
+{
+    db::TDataSet* ds = m_link->DataSet();
+    if (ds && ds != m_namesOf) {
+        auto* self = const_cast<TDBGrid*>(this);
+        self->m_namesOf = ds;
+        try {
+            self->m_reportedNames = ds->FieldDefNames();
+        } catch (const std::exception&) {
+            // A data set that cannot describe its columns yet shows the names of the form.
+        }
+    }
+    return m_reportedNames;
 }
 
 void TDBGrid::layoutChanged()
 {
     refreshTitles();
     if (m_columns.isEmpty()) {
-        qDeleteAll(m_autoColumns);
-        m_autoColumns.clear();
-        QStringList names;
+        // Without columns of the form's own: the fields of the open data set, kept while closed.
         if (db::TDataSet* ds = m_link->Active() ? m_link->DataSet() : nullptr) {
-            for (db::TField* field : ds->Fields())
-                if (field->Visible())
-                    names << field->FieldName();
-        } else {
-            names = m_reportedNames;
-        }
-        for (const QString& name : names) {
-            auto* column = new TColumn(this);
-            column->m_fieldName = name;
-            m_autoColumns.append(column);
+            qDeleteAll(m_autoColumns);
+            m_autoColumns.clear();
+            for (db::TField* field : ds->Fields()) {
+                if (!field->Visible())
+                    continue;
+                auto* column = new TColumn(this);
+                column->m_fieldName = field->FieldName();
+                m_autoColumns.append(column);
+            }
         }
         m_shown = m_autoColumns;
         m_model->reset();

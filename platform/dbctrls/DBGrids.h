@@ -63,7 +63,6 @@ class TDBGrid : public QTableView, public vcl::TControl {
     Q_PROPERTY(dbctrls::TDBGridOptions Options READ Options WRITE setOptions)
     Q_PROPERTY(vcl::TFont* TitleFont READ TitleFont)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
-    Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE setDefaultRowHeight)
 public:
     Q_INVOKABLE explicit TDBGrid(QObject* owner);
     ~TDBGrid() override;
@@ -75,8 +74,8 @@ public:
     vcl::TFont* TitleFont() const { return m_titleFont; }
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Text height and lines.
     int DefaultRowHeight() const;
-    void setDefaultRowHeight(int height);
 
     // The columns shown: the form's, else one per field of the data set.
     int ColumnCount() const { return int(m_shown.size()); }
@@ -121,6 +120,7 @@ private:
     void recordChanged();
     void syncCurrent();
     void refreshTitles();
+    const QStringList& reportedNames() const;
     void applyOptions();
     void applyWidths();
     void columnsChanged();
@@ -132,12 +132,12 @@ private:
     QList<TColumn*> m_autoColumns;   // made from the fields when the form has none
     QList<TColumn*> m_shown;
     QStringList m_reportedNames;     // result column names as the data set describes them
+    QPointer<db::TDataSet> m_namesOf;  // the data set they are of
     TDBGridOptions m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize |
                                               dgColLines | dgRowLines | dgTabs | dgConfirmDelete |
                                               dgCancelOnExit);
     vcl::TFont* m_titleFont = nullptr;
     bool m_readOnly = false;
-    int m_rowHeight = 0;
     bool m_syncing = false;
     bool m_applyingWidths = false;
     QPersistentModelIndex m_pressed;  // a data cell pressed that was not the current cell

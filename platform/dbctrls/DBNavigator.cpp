@@ -36,7 +36,6 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     TNavigateBtn kind() const { return m_kind; }
-    bool flat = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -45,8 +44,7 @@ protected:
         QStyleOptionButton option;
         option.initFrom(this);
         option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
-        if (!flat || underMouse())
-            style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QPoint c = rect().center() + (isDown() ? QPoint(1, 1) : QPoint());
         // A disabled glyph is greyed out, embossed as the platform draws it.
@@ -129,15 +127,6 @@ void TDBNavigator::setVisibleButtons(TButtonSet buttons)
     layoutButtons();
 }
 
-void TDBNavigator::setFlat(bool flat)
-{
-    m_flat = flat;
-    for (NavButton* b : m_buttons) {
-        b->flat = flat;
-        b->update();
-    }
-}
-
 QAbstractButton* TDBNavigator::button(TNavigateBtn kind) const
 {
     for (NavButton* b : m_buttons)
@@ -157,19 +146,6 @@ void TDBNavigator::BtnClick(TNavigateBtn kind)
         case nbPost: ds->Post(); break;
         }
     }
-    if (m_onClick)
-        m_onClick(this, kind);
-}
-
-bool TDBNavigator::bindEvent(const QByteArray& event, QObject* owner, const QMetaMethod& handler)
-{
-    if (event != "OnClick")
-        return false;
-    setOnClick([owner, handler](QObject* sender, TNavigateBtn kind) {
-        void* args[] = {nullptr, &sender, &kind};
-        forms::invokeHandler(owner, handler, args);
-    });
-    return true;
 }
 
 // Equal widths from the left; what does not divide goes to the last button.

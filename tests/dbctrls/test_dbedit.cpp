@@ -1,5 +1,6 @@
 // The answer box: edit state before a key changes the text, the change event between the text
 // and the field, loads with both texts equal, Esc, and the hand-over when the focus leaves.
+#include <QClipboard>
 #include <QFocusEvent>
 
 #include "Fixture.h"
@@ -62,6 +63,32 @@ TEST_F(DBEdit, AKeyEditsTheRowAndTheChangeComesBeforeTheFieldIsWritten)
     sheet->Post();  // the box hands its text over first
     EXPECT_EQ(stored(), QStringLiteral("C"));
     EXPECT_EQ(seen.size(), 1);  // the reload leaves the text as it is
+}
+
+TEST_F(DBEdit, EveryKindOfChangeEditsTheRowFirst)
+{
+    sheet->Next();  // answered B
+    QApplication::clipboard()->setText(QStringLiteral("c"));
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } changes[] = {
+        {"paste", Qt::Key_V, Qt::ControlModifier, "C"},
+        {"Backspace", Qt::Key_Backspace, {}, ""},
+        {"Delete", Qt::Key_Delete, {}, ""},
+        {"cut", Qt::Key_X, Qt::ControlModifier, ""},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        sheet->Cancel();
+        edit->selectAll();
+        seen.clear();
+        QTest::keyClick(edit, c.key, c.modifiers);
+        EXPECT_EQ(seen, QList<Seen>({{c.text, "B", db::dsEdit}}));
+        QTest::keyClick(edit, Qt::Key_Escape);
+    }
 }
 
 TEST_F(DBEdit, LoadingTheFieldRunsTheChangeOnlyWhenTheTextChangesWithBothEqual)
