@@ -36,8 +36,9 @@ TEST(IbxServer, ConflictingUpdateWaitsForTheLockTimeoutThenFails)
         EXPECT_TRUE(e.isLockConflict()) << e.what();
         EXPECT_FALSE(e.isConnectionLost());
     }
-    // It waited (nowait would fail at once) and gave up on its own.
-    EXPECT_GE(timer.elapsed(), 1500);
+    // It waited (nowait would fail at once) and gave up on its own. The server counts the time-out
+    // in whole seconds from its own clock tick, so a 2-second wait may end after a little more than one.
+    EXPECT_GE(timer.elapsed(), 900);
     EXPECT_EQ(b->State(), db::dsEdit);
 
     // Once the first station commits, the second one's next try goes through.
