@@ -533,7 +533,9 @@ void TDBGrid::syncCurrent()
 {
     if (!m_model || m_model->columnCount() == 0)
         return;
+    // Finding the current row may fetch up to it: the view learns of those rows first.
     const int row = std::max(0, CurrentRow());
+    m_model->grow();
     const int column = std::max(0, std::min(currentIndex().column(), m_model->columnCount() - 1));
     const QModelIndex target = m_model->index(std::min(row, m_model->rowCount() - 1), column);
     if (target == currentIndex())

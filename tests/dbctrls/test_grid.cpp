@@ -171,3 +171,23 @@ TEST_F(Grid, RowsAreFetchedAsTheGridScrolls)
     EXPECT_EQ(grid->model()->rowCount(), 3003);
     EXPECT_EQ(search->RecNo(), 3003);
 }
+
+TEST_F(Grid, TheCurrentCellFollowsALocateBeyondTheFetchedRows)
+{
+    testsupport::execute(database, QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 10; BEGIN WHILE (i < 3010) DO BEGIN "
+        "INSERT INTO alumnos VALUES (:i, 'X', 'Y', 'Z'); i = i + 1; END END"));
+    auto* students = table(QStringLiteral("ALUMNOS"), QStringLiteral("NFICHA"));
+    students->setBufferChunks(100);
+    grid->setDataSource(sourceOf(students));
+    students->Open();
+    showWindow();
+    ASSERT_TRUE(students->Locate(QStringLiteral("NFICHA"), 2500));
+    const QModelIndex current = grid->currentIndex();
+    EXPECT_EQ(current.row(), students->CurrentIndex());
+    EXPECT_EQ(grid->model()->rowCount(), students->FetchedCount());
+    // The row shown as current is the located one.
+    EXPECT_EQ(students->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 2500);
+    EXPECT_EQ(grid->cellText(current.row(), 0), QStringLiteral("X"));
+    EXPECT_EQ(students->valueAt(current.row(), students->FieldByName(QStringLiteral("NFICHA"))).toInt(), 2500);
+}
