@@ -192,6 +192,19 @@ TEST_F(Form, ADefinitionMakesTheControlsWithTheirSettingsAndHandlers)
     EXPECT_EQ(form->clicked, QStringList({"NOMBRE"}));
 }
 
+TEST_F(Form, ControlsFollowASourceSwitchedToAnotherOpenDataSet)
+{
+    auto* other = query(QStringLiteral(
+        "SELECT 'Q' AS Respuesta, CAST('Otra pregunta' AS BLOB SUB_TYPE TEXT) AS Pregunta FROM RDB$DATABASE"));
+    other->Open();
+    source("sResp")->setDataSet(other);
+    source("sPreg")->setDataSet(other);
+    EXPECT_EQ(control<TDBEdit>("eResp")->Text(), QStringLiteral("Q"));
+    EXPECT_EQ(control<TDBRichEdit>("eInst")->toPlainText(), QStringLiteral("Otra pregunta"));
+    EXPECT_TRUE(control<TDBImage>("eRespIma")->Picture().isNull());  // no such column there
+    EXPECT_EQ(control<TDBImage>("eRespIma")->Field(), nullptr);
+}
+
 TEST_F(Form, ControlsLetGoOfAFreedSourceOrDataSet)
 {
     form->show();

@@ -55,9 +55,14 @@ TEST_F(LookupList, ListsTheOptionsAndHighlightsTheAnswer)
         s.act();
         EXPECT_EQ(list->SelectedIndex(), s.highlighted);
     }
-    // The last option is scrolled into view.
+    // The last option is scrolled into view, drawn in the selection colours.
     EXPECT_GT(list->TopRow(), 0);
     EXPECT_LT(7 - list->TopRow(), list->VisibleRows());
+    const QImage shot = list->grab().toImage();
+    const QPoint inHighlight = list->rowRect(7).topLeft() + QPoint(1, 1);
+    const QPoint inOther = list->rowRect(6).topLeft() + QPoint(1, 1);
+    EXPECT_EQ(QColor(shot.pixel(inHighlight)), list->palette().color(QPalette::Highlight));
+    EXPECT_NE(QColor(shot.pixel(inOther)), list->palette().color(QPalette::Highlight));
 
     // The list follows its data set: a question without options lists nothing.
     options->setFilter(QStringLiteral("NOPREG = 3"));
