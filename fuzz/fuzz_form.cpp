@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (QObject* root : roots)
         delete root;
+    fuzz::settle();
     return 0;
 }
 
