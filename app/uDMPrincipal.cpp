@@ -45,9 +45,12 @@ bool TDMPrincipal::EsOpcion(int question, const QString& answer)
 {
     qtemp->Close();
     if (qtemp->SQL().isEmpty())
-        qtemp->setSQL({QStringLiteral("SELECT 1 FROM OPCIONES WHERE NOPREG = :NoPreg AND NOOPCION = :NoOpcion")});
+        // The server's "=" ignores trailing blanks: the length keeps a key "B " from taking "B".
+        qtemp->setSQL({QStringLiteral("SELECT 1 FROM OPCIONES WHERE NOPREG = :NoPreg AND NOOPCION = :NoOpcion"),
+                       QStringLiteral("AND CHAR_LENGTH(NOOPCION) = :Largo")});
     qtemp->ParamByName(QStringLiteral("NoPreg"))->setAsInteger(question);
     qtemp->ParamByName(QStringLiteral("NoOpcion"))->setAsString(answer);
+    qtemp->ParamByName(QStringLiteral("Largo"))->setAsInteger(int(answer.size()));
     qtemp->Open();
     const bool found = !qtemp->IsEmpty();
     qtemp->Close();

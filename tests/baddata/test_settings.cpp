@@ -1,0 +1,168 @@
+// Station settings that cannot work: each ends the start-up with one report that names the cause
+// (never the password), exit code 1, and no window on screen.
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/TestDatabase.h"
+#include "uDMPrincipal.h"
+#include "uExamen.h"
+#include "uFIdent.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+struct StationRun {
+    int exitCode = -1;
+    std::vector<vcl::BoxInfo> boxes;
+    bool windowShown = false;
+};
+
+class WindowWatch : public QObject {
+public:
+    bool shown = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<vcl::TForm*>(o))
+            shown = true;
+        return false;
+    }
+};
+
+QString iniText(const QString& connection, const QString& user, const QString& password)
+{
+    return QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n").arg(connection, user, password);
+}
+
+void writeSettings(const QTemporaryDir& config, const QString& text,
+                   QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+{
+    QDir(config.path()).mkpath(QStringLiteral("velnure"));
+    QFile ini(config.path() + QStringLiteral("/velnure/station.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text.toUtf8());
+    ini.close();
+    ini.setPermissions(permissions);
+}
+
+// The entry's steps; the main window is closed as soon as the loop runs.
+StationRun runStation(const QTemporaryDir& config)
+{
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    StationRun run;
+    vcl::setMessageBoxAnswerer([&run](const vcl::BoxInfo& box) {
+        run.boxes.push_back(box);
+        return int(vcl::IDOK);
+    });
+    WindowWatch watch;
+    static int argc = 1;
+    static char name[] = "pVelnure";
+    static char* argv[] = {name, nullptr};
+    run.exitCode = vcl::RunProgram(argc, argv, [&watch] {
+        qApp->installEventFilter(&watch);
+        Application->Initialize();
+        Application->CreateForm(fInicio);
+        Application->CreateForm(DMPrincipal);
+        Application->CreateForm(fExamen);
+        QMetaObject::invokeMethod(fInicio, [] { fInicio->Close(); }, Qt::QueuedConnection);
+        Application->Run();
+    });
+    if (qApp)
+        qApp->removeEventFilter(&watch);
+    run.windowShown = watch.shown;
+    vcl::setMessageBoxAnswerer(nullptr);
+    return run;
+}
+
+// One start-up report of `className` whose text holds every part and never `secret`.
+void expectRefusedStart(const StationRun& run, const QString& className, const QStringList& parts, const QString& secret)
+{
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.windowShown);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    const QString text = run.boxes[0].text;
+    EXPECT_EQ(run.boxes[0].caption, QStringLiteral("Application Error"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Exception %1 ").arg(className))) << text.toStdString();
+    for (const QString& part : parts)
+        EXPECT_TRUE(text.contains(part, Qt::CaseInsensitive)) << "no '" << part.toStdString() << "' in " << text.toStdString();
+    EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+}
+
+// A port on the loopback address that takes connections into its backlog and never answers;
+// it closes after `holdMs`, which bounds how long a client can wait on it.
+class SilentPort {
+public:
+    explicit SilentPort(int holdMs)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_fd, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_closer = std::thread([this, holdMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            ::shutdown(m_fd, SHUT_RDWR);
+            ::close(m_fd);
+        });
+    }
+    ~SilentPort() { m_closer.join(); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_closer;
+};
+
+}  // namespace
+
+TEST(BadSettings, ASettingsFileOthersCanReadIsRefusedBeforeAnyConnection)
+{
+    QTemporaryDir config;
+    const QString secret = QStringLiteral("Pw-readable-4417");
+    // A connection that would work: the refusal comes from the file alone.
+    const auto db = testsupport::createEmbeddedDatabase(QStringLiteral("baddata-perm"));
+    for (const auto perms : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
+        SCOPED_TRACE(int(perms));
+        writeSettings(config, iniText(db.connectionString, db.user, secret),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | perms);
+        expectRefusedStart(runStation(config), QStringLiteral("ESettingsError"),
+                           {QStringLiteral("velnure/station.ini"), QStringLiteral("other users can read it")}, secret);
+    }
+}
+
+TEST(BadSettings, AWrongPasswordOnTheServerIsReportedWithoutThePassword)
+{
+    const auto db = testsupport::createServerDatabase(QStringLiteral("baddata-password"));
+    if (!db)
+        GTEST_SKIP() << "no loopback server";
+    QTemporaryDir config;
+    const QString wrong = db->password + QStringLiteral("-Wr0ng");
+    writeSettings(config, iniText(db->connectionString, db->user, wrong));
+    expectRefusedStart(runStation(config), QStringLiteral("EIBInterBaseError"),
+                       {QStringLiteral("user name and password")}, wrong);
+}
+
+TEST(BadSettings, AHostThatTakesTheConnectionButNeverAnswersIsReported)
+{
+    QTemporaryDir config;
+    SilentPort silent(3000);
+    const QString secret = QStringLiteral("Pw-silent-9021");
+    writeSettings(config, iniText(QStringLiteral("127.0.0.1/%1:/srv/exam.fdb").arg(silent.port()),
+                                  QStringLiteral("EXAM"), secret));
+    expectRefusedStart(runStation(config), QStringLiteral("EIBInterBaseError"), {QStringLiteral("127.0.0.1")}, secret);
+}
