@@ -115,6 +115,24 @@ TEST_F(Grid, ACellClickComesOnReleaseOverAnotherCellAfterItsRowBecameCurrent)
     }
 }
 
+TEST_F(Grid, OnAChangeableDataSetTheEditorWritesTheField)
+{
+    auto* students = table(QStringLiteral("ALUMNOS"), QStringLiteral("NFICHA"));
+    grid->setDataSource(sourceOf(students));
+    students->Open();
+    showWindow();
+    clickCell(0, 0);  // the current cell: its editor
+    auto* editor = qobject_cast<QLineEdit*>(grid->Editor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "NUEVO");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the view commits the editor's text after the key
+    EXPECT_EQ(students->State(), db::dsEdit);
+    EXPECT_EQ(students->FieldByName(QStringLiteral("APATERNO"))->AsString(), QStringLiteral("NUEVO"));
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("NUEVO"));
+}
+
 TEST_F(Grid, InsertAndDeleteDoNothing)
 {
     search->Open();

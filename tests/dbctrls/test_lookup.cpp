@@ -142,3 +142,20 @@ TEST_F(LookupList, TheHeightIsCutToWholeRows)
         EXPECT_GT(list->height() + list->RowHeight(), height);
     }
 }
+
+TEST_F(LookupList, WithItsOwnListSourceKeyAndListFieldsItWritesTheDataField)
+{
+    auto* plain = new TDBLookupListBox(window);
+    plain->setGeometry(0, 120, 300, 103);
+    plain->setListSource(sourceOf(options));
+    plain->setKeyField(QStringLiteral("NOOPCION"));
+    plain->setListField(QStringLiteral("TEXTO"));
+    plain->setDataSource(source);
+    plain->setDataField(QStringLiteral("RESPUESTA"));
+    sheet->Next();  // answered B
+    ASSERT_EQ(plain->ItemCount(), 8);
+    EXPECT_EQ(plain->SelectedIndex(), 1);
+    QTest::keyClick(plain, Qt::Key_End);
+    EXPECT_EQ(answer->AsString(), QStringLiteral("H"));
+    EXPECT_EQ(list->SelectedIndex(), 7);  // the lookup-mode list on the same row follows
+}

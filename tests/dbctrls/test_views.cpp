@@ -1,5 +1,6 @@
 // The question's rich-text view and its image, row by row as the questions query moves.
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -111,6 +112,23 @@ TEST_F(Views, TextWrapsAndScrollBarsShowOnlyWhenNeeded)
     EXPECT_EQ(fixed->verticalScrollBar()->value(), 0);
     QTest::mouseClick(scrolled->viewport(), Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), scrolled);
+}
+
+TEST_F(Views, AReadOnlyViewIsSelectedAndCopiedButNeverChanged)
+{
+    questions->Open();
+    TDBRichEdit* view = richEdit(vcl::ssBoth);
+    showWindow();
+    moveTo(2);
+    view->setFocus();
+    const QString text = view->toPlainText();
+    QTest::keyClicks(view, "xyz");
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(view->toPlainText(), text);
+    EXPECT_EQ(questions->State(), db::dsBrowse);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 
 TEST_F(Views, ImagesLoadBitmapsAndReportAnythingElse)
