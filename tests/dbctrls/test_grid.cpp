@@ -133,6 +133,35 @@ TEST_F(Grid, OnAChangeableDataSetTheEditorWritesTheField)
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("NUEVO"));
 }
 
+TEST_F(Grid, TheUserResizesAndMovesColumnsByTheirHeadingsAndAReopenKeepsThem)
+{
+    search->Open();
+    showWindow();
+    QHeaderView* titles = grid->horizontalHeader();
+    QWidget* area = titles->viewport();
+    const int y = titles->height() / 2;
+    const int edge = titles->sectionViewportPosition(0) + titles->sectionSize(0) - 1;
+    const int before = titles->sectionSize(0);
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(area, QPoint(edge - 30, y));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(edge - 30, y));
+    EXPECT_EQ(titles->sectionSize(0), before - 30);
+
+    const int from = titles->sectionViewportPosition(1) + 10;
+    const int to = titles->sectionViewportPosition(0) + 5;
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(from, y));
+    QTest::mouseMove(area, QPoint((from + to) / 2, y));
+    QTest::mouseMove(area, QPoint(to, y));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(to, y));
+    EXPECT_EQ(titles->visualIndex(1), 0);
+
+    search->Close();
+    search->Open();
+    EXPECT_EQ(titles->sectionSize(0), before - 30);
+    EXPECT_EQ(grid->Columns(0)->Width(), before - 30);
+    EXPECT_EQ(titles->visualIndex(1), 0);
+}
+
 TEST_F(Grid, InsertAndDeleteDoNothing)
 {
     search->Open();
