@@ -153,10 +153,14 @@ TEST_F(Views, ImagesLoadBitmapsAndReportAnythingElse)
         {6, false, {}},          // null
         {7, false, {}},          // empty
     };
+    int afterScroll = 0;
+    questions->setAfterScroll([&](db::TDataSet*) { ++afterScroll; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question);
         boxes.clear();
+        afterScroll = 0;
         moveTo(c.question);
+        EXPECT_EQ(afterScroll, 1);  // the move and its handler complete, reported or not
         EXPECT_EQ(!image->Picture().isNull(), c.picture);
         EXPECT_EQ(boxes, c.reported);
         // The move completed and the data are untouched.
