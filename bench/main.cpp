@@ -215,6 +215,24 @@ Database makeDatabase(const QString& mode, const Sizes& sizes, bool withSheets)
     return d;
 }
 
+// Both sides' new sheets are whole, answered and graded as the station grades: the limit side
+// did the same work, or its figures mean nothing.
+void verifySheets(const testsupport::TestDatabase& db, const Options& o, bool stationBuilt)
+{
+    const int first = o.sizes.sheets + 1, last = o.sizes.sheets + 2 * o.sheets;
+    const QVariantList range{first, last};
+    const int rows = testsupport::scalar(db, QStringLiteral("SELECT COUNT(*) FROM RESPUESTAS WHERE NFICHA BETWEEN ? AND ?"), range).toInt();
+    const int wrong = testsupport::scalar(
+        db, QStringLiteral("SELECT COUNT(*) FROM RESPUESTAS R JOIN Preguntas P ON P.NoPreg = R.NOPREG "
+                           "WHERE R.NFICHA BETWEEN ? AND ? AND (R.RESPUESTA IS NULL OR "
+                           "R.VALIDO IS DISTINCT FROM IIF(R.RESPUESTA = P.Respuesta, 'T', 'F'))"),
+        range).toInt();
+    const int expected = (stationBuilt ? 2 : 1) * o.sheets * o.sizes.questions;
+    if (rows != expected || wrong != 0)
+        throw rtl::Exception(QStringLiteral("new sheets: %1 rows of %2 expected, %3 not answered or graded wrongly")
+                                 .arg(rows).arg(expected).arg(wrong));
+}
+
 QString ratioText(double a, double b) { return b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("none"); }
 
 double percentile(std::vector<double> v, double p)
@@ -264,6 +282,7 @@ int run(const Options& o)
             if (mode == QLatin1String("server") || o.modes.size() == 1) rss = std::max(rss, peakRssMb());
             ours.reset();
             limit.reset();
+            verifySheets(d.db, o, stationBuilt);
             QFile::remove(d.db.path);
             (withSheets ? full[mode] : empty) = std::move(r);
         }
