@@ -516,12 +516,19 @@ void TDBGrid::applyWidths()
         return;
     m_applyingWidths = true;
     const int digit = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    // A column without a width of its own follows its field's size, but no further than its share
+    // of the grid: wide text columns would otherwise push the others out of sight.
+    const int area = std::max(viewport()->width(), width() - 2 * frameWidth() - 12);
+    const int share = area / std::max(1, int(m_shown.size()));
     for (int i = 0; i < m_shown.size(); ++i) {
         TColumn* column = m_shown.at(i);
         int width = column->Width();
         if (width < 0) {
             db::TField* field = column->Field();
             width = field && field->DisplayWidth() > 0 ? field->DisplayWidth() * digit + 4 : kUnknownWidth;
+            const int title = horizontalHeader()->fontMetrics().horizontalAdvance(
+                                  m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()) + 8;
+            width = std::min(width, std::max(share, title));
         }
         horizontalHeader()->resizeSection(i, width);
     }
