@@ -223,12 +223,51 @@ TEST_F(BadData, OptionKeysOfTwoCharactersAreNotTaken)
         EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 1);
         EXPECT_EQ(fExamen->eResp->Text(), letter.toUpper());
     }
+    // Picked in the option list, such a key does not fit the one-character answer: the pick is
+    // refused with the reason, and a save then stores nothing, no shortened key either.
+    auto* list = fExamen->eListOpci;
+    for (const QString& option : {QStringLiteral("Doble"), QStringLiteral("Con blanco")}) {
+        SCOPED_TRACE(option.toStdString());
+        int row = 0;
+        while (row < list->ItemCount() && list->ItemText(row) != option)
+            ++row;
+        ASSERT_LT(row, list->ItemCount());
+        boxes.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFrom(list, list->rowRect(row).center()));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("too long"))) << boxes[0].text.toStdString();
+        QTest::mouseClick(fExamen->DBNavigator->button(dbctrls::nbPost), Qt::LeftButton);
+        EXPECT_TRUE(DMPrincipal->tRespRESPUESTA->IsNull());
+        EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 1);
+    }
+    boxes.clear();
+    fExamen->eResp->setFocus();
     answer(QStringLiteral("d"));  // the one typeable key is taken, graded against "AB"
     EXPECT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 2);
     answers = {vcl::IDNO};
     answer(QStringLiteral("c"));
     EXPECT_EQ(committedSheet(1), QStringList({"1:D:F", "2:C:T"}));
     EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(), [](const vcl::BoxInfo& b) { return b.icon == QMessageBox::Critical; }));
+}
+
+// DISABLED: after a refused pick the option list stands on no row, so Down picks the first row
+// again and the options below a key that does not fit cannot be reached from the keyboard.
+TEST_F(BadData, DISABLED_TheOptionListMovesPastAKeyThatDoesNotFit)
+{
+    startStation(QStringLiteral(R"SQL(
+        INSERT INTO alumnos VALUES (1, 'GARCÍA', 'LÓPEZ', 'MARÍA');
+        INSERT INTO Preguntas VALUES (1, NULL, 'Uno', NULL, 'D');
+        INSERT INTO OPCIONES VALUES (1, 'AB', 'Doble');
+        INSERT INTO OPCIONES VALUES (1, 'D', 'Buena');
+    )SQL"));
+    typeNumber(QStringLiteral("1"));
+    start();
+    auto* list = fExamen->eListOpci;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);  // "Doble": refused, too long
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->ItemText(list->SelectedIndex()), QStringLiteral("Buena"));
+    EXPECT_EQ(DMPrincipal->tRespRESPUESTA->AsString(), QStringLiteral("D"));
 }
 
 // A student whose names are null is shown with empty names and can sit the exam; the search,

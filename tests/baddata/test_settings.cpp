@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -97,8 +100,8 @@ void expectRefusedStart(const StationRun& run, const QString& className, const Q
     EXPECT_FALSE(text.contains(secret)) << text.toStdString();
 }
 
-// A port on the loopback address that takes connections into its backlog and never answers;
-// it closes after `holdMs`, which bounds how long a client can wait on it.
+// A port on the loopback address that takes connections into its backlog and never answers.
+// It closes after `holdMs` or when freed, which bounds how long a client can wait on it.
 class SilentPort {
 public:
     explicit SilentPort(int holdMs)
@@ -114,17 +117,32 @@ public:
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
         m_port = ntohs(addr.sin_port);
         m_closer = std::thread([this, holdMs] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return m_freed; });
             ::shutdown(m_fd, SHUT_RDWR);
             ::close(m_fd);
+            m_closed = true;
         });
     }
-    ~SilentPort() { m_closer.join(); }
+    ~SilentPort()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_freed = true;
+        }
+        m_wake.notify_all();
+        m_closer.join();
+    }
     int port() const { return m_port; }
+    bool closed() const { return m_closed; }
 
 private:
     int m_fd = -1;
     int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_freed = false;
+    std::atomic<bool> m_closed = false;
     std::thread m_closer;
 };
 
@@ -157,6 +175,7 @@ TEST(BadSettings, AWrongPasswordOnTheServerIsReportedWithoutThePassword)
                        {QStringLiteral("user name and password")}, wrong);
 }
 
+// The host gives up after a while here; what the station reports then.
 TEST(BadSettings, AHostThatTakesTheConnectionButNeverAnswersIsReported)
 {
     QTemporaryDir config;
@@ -165,4 +184,19 @@ TEST(BadSettings, AHostThatTakesTheConnectionButNeverAnswersIsReported)
     writeSettings(config, iniText(QStringLiteral("127.0.0.1/%1:/srv/exam.fdb").arg(silent.port()),
                                   QStringLiteral("EXAM"), secret));
     expectRefusedStart(runStation(config), QStringLiteral("EIBInterBaseError"), {QStringLiteral("127.0.0.1")}, secret);
+}
+
+// DISABLED: the client waits for a silent host as long as its default connect timeout (180 s per
+// attempt, two attempts); the connection sets no connect timeout of its own.
+TEST(BadSettings, DISABLED_AHostThatNeverAnswersIsGivenUpOnWhileItStillHolds)
+{
+    QTemporaryDir config;
+    SilentPort silent(90000);
+    writeSettings(config, iniText(QStringLiteral("127.0.0.1/%1:/srv/exam.fdb").arg(silent.port()),
+                                  QStringLiteral("EXAM"), QStringLiteral("x")));
+    const StationRun run = runStation(config);
+    EXPECT_FALSE(silent.closed()) << "the station waited until the host closed";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.windowShown);
+    EXPECT_EQ(run.boxes.size(), 1u);
 }
