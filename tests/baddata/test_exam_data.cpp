@@ -1,6 +1,7 @@
 // The station on an exam database that staff filled badly: what it shows, that it goes on, and
 // that the data it read stay as they were.
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QTextDocument>
 
@@ -34,6 +35,16 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The optional header an image column may carry: 1, 256 and the count of the bytes behind it.
+QByteArray withHeader(const QByteArray& bytes)
+{
+    QByteArray out;
+    QDataStream header(&out, QIODevice::WriteOnly);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header << quint16(1) << quint16(256) << quint32(bytes.size());
+    return out + bytes;
 }
 
 class BadData : public e2e::Station {
@@ -88,6 +99,7 @@ TEST_F(BadData, AnImageThatIsNoBitmapIsReportedAndTheExamGoesOn)
     const QByteArray garbage = QByteArray("BM") + QByteArray(61, '\x7f');  // a bitmap's mark, nothing behind it
     for (const Case& c : {Case{"png question image", pngBytes(), false},
                           Case{"garbage question image", QByteArray(300, '\xa5'), false},
+                          Case{"png behind the 8-byte header", withHeader(pngBytes()), false},
                           Case{"truncated bitmap as instruction image", garbage, true}}) {
         SCOPED_TRACE(c.name);
         startWithQuestion2(QStringLiteral("Segunda"), c.inInstruction ? QVariant() : QVariant(c.bytes),
@@ -137,6 +149,8 @@ TEST_F(BadData, BrokenRichTextShowsWhatItReadsAndTheExamGoesOn)
                   QStringLiteral("antes")},
              Case{"negative binary count", "{\\rtf1 antes \\bin-5 despues}", QStringLiteral("antes")},
              Case{"deep nesting", deep, QString()},
+             Case{"bad escapes", "{\\rtf1 a\\u99999999999? b\\'zz c\\'", QStringLiteral("a")},
+             Case{"binary bytes", QByteArray("GIF89a\0\x01\x02", 9), QStringLiteral("(Failed to Load Stream)")},
          }) {
         SCOPED_TRACE(c.name);
         startWithQuestion2(c.text, {}, QStringLiteral("B"));
