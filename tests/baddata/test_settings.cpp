@@ -165,12 +165,15 @@ TEST(BadSettings, ASettingsFileOthersCanReadIsRefusedBeforeAnyConnection)
 
 TEST(BadSettings, AWrongPasswordOnTheServerIsReportedWithoutThePassword)
 {
-    const auto db = testsupport::createServerDatabase(QStringLiteral("baddata-password"));
-    if (!db)
+    const QString user = qEnvironmentVariable("VELNURE_TEST_SERVER_USER");
+    const QString password = qEnvironmentVariable("VELNURE_TEST_SERVER_PASSWORD");
+    const QString dir = qEnvironmentVariable("VELNURE_TEST_SERVER_DIR");
+    if (user.isEmpty() || password.isEmpty() || dir.isEmpty())
         GTEST_SKIP() << "no loopback server";
+    // The server checks the password before it looks at the database.
     QTemporaryDir config;
-    const QString wrong = db->password + QStringLiteral("-Wr0ng");
-    writeSettings(config, iniText(db->connectionString, db->user, wrong));
+    const QString wrong = password + QStringLiteral("-Wr0ng");
+    writeSettings(config, iniText(QStringLiteral("localhost:%1/baddata-none.fdb").arg(dir), user, wrong));
     expectRefusedStart(runStation(config), QStringLiteral("EIBInterBaseError"),
                        {QStringLiteral("user name and password")}, wrong);
 }
