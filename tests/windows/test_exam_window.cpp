@@ -138,12 +138,39 @@ TEST_F(ExamWindow, AHiddenInstructionBlockGivesTheQuestionItsHeightAndComesBackB
     EXPECT_EQ(at(fExamen->pPreguntas), QRect(0, 25, w, h - 25 - 105));
     EXPECT_EQ(at(fExamen->ePreg).height(), h - 25 - 105 - 2);
     EXPECT_EQ(at(fExamen->eRespIma), QRect(1, 1, 157, 135));
+    // A new size while the block is hidden, then the block back.
+    fExamen->setWindowState(vcl::wsNormal);
+    fExamen->setClientWidth(772);
+    fExamen->setClientHeight(533);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(at(fExamen->pPreguntas), QRect(0, 25, 772, 533 - 25 - 105));
     for (int i = 0; i < 4; ++i)
         next();  // question 6, block 1
     ASSERT_EQ(DMPrincipal->tRespNOPREG->AsInteger(), 6);
     EXPECT_TRUE(fExamen->pInstrucciones->isVisible());
-    EXPECT_EQ(at(fExamen->pInstrucciones), QRect(0, 25, w, 265));
-    EXPECT_EQ(at(fExamen->pPreguntas), QRect(0, 290, w, h - 25 - 265 - 105));
+    EXPECT_EQ(at(fExamen->pInstrucciones), QRect(0, 25, 772, 265));
+    EXPECT_EQ(at(fExamen->pPreguntas), QRect(0, 290, 772, 138));
+    EXPECT_EQ(at(fExamen->pRespuestas), QRect(0, 428, 772, 105));
+    EXPECT_EQ(at(fExamen->eRespIma), QRect(1, 1, 157, 135));
+}
+
+TEST_F(ExamWindow, TabSkipsTheNavigatorAndTheDisabledControls)
+{
+    startAs("1");
+    fExamen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fExamen));
+    auto tabbing = [](int presses) {
+        QList<QWidget*> order{QApplication::focusWidget()};
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget();
+        }
+        return order;
+    };
+    ASSERT_EQ(QApplication::focusWidget(), fExamen->eResp);
+    EXPECT_EQ(tabbing(3), QList<QWidget*>({fExamen->eResp, fExamen->eInst, fExamen->eListOpci, fExamen->eResp}));
+    next();  // question 2: no block
+    EXPECT_EQ(tabbing(2), QList<QWidget*>({fExamen->eResp, fExamen->eListOpci, fExamen->eResp}));
 }
 
 TEST_F(ExamWindow, EachQuestionShowsItsBlockTextAndOptions)
