@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QImage>
 #include <QTextDocument>
+#include <cstring>
 
 #include "../e2e/Station.h"
 #include "dbctrls/DBGrids.h"
@@ -45,6 +46,16 @@ QByteArray withHeader(const QByteArray& bytes)
     header.setByteOrder(QDataStream::LittleEndian);
     header << quint16(1) << quint16(256) << quint32(bytes.size());
     return out + bytes;
+}
+
+// A small bitmap whose header claims a picture of 60000 x 60000 pixels (10 GB).
+QByteArray hugeBitmapHeader()
+{
+    QByteArray bmp = testsupport::makeBitmap(2, 2);
+    const qint32 side = 60000;
+    for (int offset : {18, 22})
+        std::memcpy(bmp.data() + offset, &side, 4);
+    return bmp;
 }
 
 class BadData : public e2e::Station {
@@ -100,6 +111,7 @@ TEST_F(BadData, AnImageThatIsNoBitmapIsReportedAndTheExamGoesOn)
     for (const Case& c : {Case{"png question image", pngBytes(), false},
                           Case{"garbage question image", QByteArray(300, '\xa5'), false},
                           Case{"png behind the 8-byte header", withHeader(pngBytes()), false},
+                          Case{"bitmap header claiming 60000 x 60000 pixels", hugeBitmapHeader(), false},
                           Case{"truncated bitmap as instruction image", garbage, true}}) {
         SCOPED_TRACE(c.name);
         startWithQuestion2(QStringLiteral("Segunda"), c.inInstruction ? QVariant() : QVariant(c.bytes),
