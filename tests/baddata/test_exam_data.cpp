@@ -142,6 +142,30 @@ TEST_F(BadData, AnImageThatIsNoBitmapIsReportedAndTheExamGoesOn)
     }
 }
 
+// The first question is on the exam window's controls as soon as the window is made: its bad
+// image is reported then, and the station still starts and runs.
+TEST_F(BadData, ABadImageOnTheFirstQuestionDoesNotStopTheStart)
+{
+    startStation(QStringLiteral(R"SQL(
+        INSERT INTO alumnos VALUES (1, 'GARCÍA', 'LÓPEZ', 'MARÍA');
+        INSERT INTO Preguntas VALUES (1, NULL, 'Primera', X'89504E470D0A1A0A', 'A');
+        INSERT INTO Preguntas VALUES (2, NULL, 'Segunda', NULL, 'B');
+        INSERT INTO OPCIONES SELECT NoPreg, 'A', 'Si' FROM Preguntas;
+        INSERT INTO OPCIONES SELECT NoPreg, 'B', 'No' FROM Preguntas;
+    )SQL"));
+    EXPECT_EQ(boxesWith(kInvalidBitmap), int(boxes.size()));
+    EXPECT_GE(boxes.size(), 1u);
+    EXPECT_TRUE(fInicio->isVisible());
+    typeNumber(QStringLiteral("1"));
+    start();
+    EXPECT_TRUE(fExamen->isVisible());
+    EXPECT_EQ(questionShown(), QStringLiteral("Primera"));
+    answers = {vcl::IDNO};
+    answer(QStringLiteral("ab"));
+    EXPECT_EQ(committedSheet(1), QStringList({"1:A:T", "2:B:T"}));
+    EXPECT_EQ(boxesWith(kInvalidBitmap), int(boxes.size()) - 1);  // and the end-of-exam question
+}
+
 // Broken rich text shows as far as it reads, without a box, and the question can be answered.
 TEST_F(BadData, BrokenRichTextShowsWhatItReadsAndTheExamGoesOn)
 {
