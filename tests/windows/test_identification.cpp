@@ -221,3 +221,23 @@ TEST_P(Closing, RunsFormCloseOnceAndDetachesTheAnswerHandlerFirst)
 INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::Values(0, 1, 2), [](const auto& info) {
     return std::string(info.param == 0 ? "CloseBox" : info.param == 1 ? "Salir" : "AltS");
 });
+
+// The platform hands a quit request to every window: the exam window closes and the run goes on,
+// where the request should reach the main window alone and end the run.
+TEST_F(Identification, DISABLED_AQuitRequestWhileTheExamShowsClosesTheMainWindowOnce)
+{
+    typeNumber(QStringLiteral("1"));
+    start();
+    ASSERT_TRUE(fExamen->isVisible());
+    int closes = 0;
+    const auto formClose = fInicio->OnClose();
+    fInicio->setOnClose([&](QObject* sender, vcl::TCloseAction& action) {
+        ++closes;
+        formClose(sender, action);
+    });
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(DMPrincipal->tResp->Active());
+}
