@@ -196,6 +196,8 @@ Attachment::~Attachment() { disconnect(); }
 
 namespace {
 
+constexpr int kConnectTimeoutSeconds = 15;
+
 QByteArray dpb(const QString& user, const QString& password, const QString& charset, int dialect,
                int pageSize = 0)
 {
@@ -207,6 +209,8 @@ QByteArray dpb(const QString& user, const QString& password, const QString& char
     if (!password.isEmpty()) b->insertString(&st, isc_dpb_password, password.toUtf8().constData());
     if (!charset.isEmpty()) b->insertString(&st, isc_dpb_lc_ctype, charset.toUtf8().constData());
     if (dialect) b->insertInt(&st, isc_dpb_sql_dialect, dialect);
+    // A server that never answers would otherwise hold the station for the client's three minutes.
+    b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     if (pageSize) b->insertInt(&st, isc_dpb_page_size, pageSize);
     if (pageSize) b->insertString(&st, isc_dpb_set_db_charset, "UTF8");
     QByteArray out(reinterpret_cast<const char*>(b->getBuffer(&st)), int(b->getBufferLength(&st)));

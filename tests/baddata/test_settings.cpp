@@ -191,7 +191,7 @@ TEST(BadSettings, AHostThatTakesTheConnectionButNeverAnswersIsReported)
 
 // DISABLED: the client waits for a silent host as long as its default connect timeout (180 s per
 // attempt, two attempts); the connection sets no connect timeout of its own.
-TEST(BadSettings, DISABLED_AHostThatNeverAnswersIsGivenUpOnWhileItStillHolds)
+TEST(BadSettings, AHostThatNeverAnswersIsGivenUpOnWhileItStillHolds)
 {
     QTemporaryDir config;
     SilentPort silent(90000);
