@@ -251,6 +251,8 @@ void TApplication::Initialize()
     if (app) {
         app->setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(mainIcon());
+        app->removeEventFilter(this);
+        app->installEventFilter(this);
     }
     forms::setExceptionReporter([this](std::exception_ptr failure) {
         ++m_reportedFailures;
@@ -260,6 +262,17 @@ void TApplication::Initialize()
             HandleException(nullptr);
         }
     });
+}
+
+// A request to end the whole application (the session ending, a quit from the desktop) goes to
+// the main window alone, whatever window shows: its close ends the run the one ordinary way.
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && m_mainForm) {
+        guarded([this] { m_mainForm->Close(); });
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TApplication::loadOwned(QObject* object, const QString& resource)

@@ -203,6 +203,9 @@ public:
     // Takes ownership of `object` (a window made with this application as its owner registers).
     void InsertComponent(QObject* object);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void loadOwned(QObject* object, const QString& resource);
 

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::Values(0, 1, 2), [](const aut
 
 // The platform hands a quit request to every window: the exam window closes and the run goes on,
 // where the request should reach the main window alone and end the run.
-TEST_F(Identification, DISABLED_AQuitRequestWhileTheExamShowsClosesTheMainWindowOnce)
+TEST_F(Identification, AQuitRequestWhileTheExamShowsClosesTheMainWindowOnce)
 {
     typeNumber(QStringLiteral("1"));
     start();
