@@ -116,6 +116,9 @@ void TDMPrincipal::PreparaExamen(int NFicha)
             // the next commit and, having rows, never be completed.
             IBTransaction1->ExecuteImmediate(QStringLiteral("SAVEPOINT NUEVA_HOJA"));
             try {
+                // The exam window is not on screen: its controls and the options need not follow
+                // every question the new rows are made for.
+                DisabledControls hold(qPreg);
                 qPreg->First();
                 while (!qPreg->Eof()) {
                     tResp->Insert();
