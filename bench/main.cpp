@@ -23,10 +23,10 @@ namespace {
 
 struct Options {
     Sizes sizes;
-    int startups = 7;
+    int startups = 9;
     int lookups = 41;
     int searches = 21;
-    int sheets = 5;  // new sheets taken by each side, every answer of each timed
+    int sheets = 7;  // new sheets taken by each side, every answer of each timed
     QStringList modes{QStringLiteral("server"), QStringLiteral("embedded")};
     bool emptyRun = true;
     int stations = 0;    // > 0: the many-station run instead
