@@ -758,14 +758,15 @@ void TDataSet::Requery(bool keepPosition)
         throw;
     }
     int target = m_rows.isEmpty() ? -1 : 0;
-    if (keepPosition && !old.isEmpty() && !m_rows.isEmpty() && InternalRowInResult(old)) {
+    if (keepPosition && !old.isEmpty() && !m_rows.isEmpty()) {
+        // A row met in the first batch is in the result: only a row beyond it needs the source.
         bool inBatch = false;
         for (int i = 0; i < m_rows.size() && !inBatch; ++i)
             if (InternalSameRow(m_rows[i], old)) {
                 target = i;
                 inBatch = true;
             }
-        if (!inBatch) {
+        if (!inBatch && InternalRowInResult(old)) {
             m_pending = true;
             m_pendingRow = old;
             target = -1;
