@@ -200,7 +200,8 @@ TIBCustomDataSet::Row TIBCustomDataSet::toRow(const QVariantList& values)
 QByteArray TIBCustomDataSet::InternalReadBlob(const db::BlobId& id) const
 {
     auto* self = const_cast<TIBCustomDataSet*>(this);
-    return self->attachment().readBlob(self->transaction().handle(), fb::BlobQuad{id.high, id.low});
+    fb::Transaction& tra = self->transaction().handle();  // connects first when needed
+    return self->m_database->readBlob(tra, fb::BlobQuad{id.high, id.low});
 }
 
 db::TField* TIBCustomDataSet::CreateFieldFor(db::TFieldType type)
@@ -296,6 +297,11 @@ QString TIBQuery::convertNamedParams(const QString& sql, QStringList* names)
 void TIBQuery::setSQL(const QStringList& lines)
 {
     if (Active()) Close();
+    // The same text again: the prepared statement and the parameters stay.
+    if (lines.join(u'\n') == m_sql.join(u'\n')) {
+        m_sql = lines;
+        return;
+    }
     freeSelect();
     m_fieldDefs.clear();
     m_sql = lines;
@@ -491,7 +497,8 @@ QStringList TIBTable::orderFields()
         if (fields.isEmpty())
             throw rtl::EDatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
     }
-    if (fields.isEmpty()) {
+    if (fields.isEmpty()) ensureReady();
+    if (fields.isEmpty() && !Database()->knownPrimaryKey(m_tableName, &fields)) {
         // Without an order of its own a table comes in the order of its primary key, if any.
         fb::Statement& st = cached(QStringLiteral(
             "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
@@ -502,6 +509,7 @@ QStringList TIBTable::orderFields()
         QVariantList row;
         while (st.fetch(row)) fields.append(row.value(0).toString());
         st.close();
+        Database()->rememberPrimaryKey(m_tableName, fields);
     }
     return fields;
 }

@@ -90,6 +90,7 @@ void TIBDatabase::Open()
     if (m_databaseName.isEmpty()) throw rtl::EDatabaseError(QStringLiteral("Database name is missing"));
     QString charset = paramValue(m_params, "lc_ctype");
     if (charset.isEmpty()) charset = QStringLiteral("UTF8");
+    forgetCaches();
     m_att.connect(m_databaseName, paramValue(m_params, "user_name"), paramValue(m_params, "password"),
                   charset, m_dialect);
 }
@@ -104,6 +105,45 @@ void TIBDatabase::Close()
     const auto dataSets = m_dataSets;
     for (TIBCustomDataSet* ds : dataSets) ds->databaseClosing();
     m_att.disconnect();
+    forgetCaches();
+}
+
+void TIBDatabase::forgetCaches()
+{
+    m_primaryKeys.clear();
+    m_blobs.clear();
+    m_blobBytes = 0;
+}
+
+QByteArray TIBDatabase::readBlob(fb::Transaction& tra, const fb::BlobQuad& id)
+{
+    // Bounded: a station shows a few hundred questions' texts and images, not a whole table.
+    constexpr qint64 kMaxCachedBytes = 64 * 1024 * 1024;
+    const quint64 key = (quint64(quint32(id.high)) << 32) | quint32(id.low);
+    const auto it = m_blobs.constFind(key);
+    if (it != m_blobs.constEnd()) return it.value();
+    QByteArray bytes = m_att.readBlob(tra, id);
+    if (bytes.size() > kMaxCachedBytes / 4) return bytes;
+    if (m_blobBytes + bytes.size() > kMaxCachedBytes) {
+        m_blobs.clear();
+        m_blobBytes = 0;
+    }
+    m_blobs.insert(key, bytes);
+    m_blobBytes += bytes.size();
+    return bytes;
+}
+
+bool TIBDatabase::knownPrimaryKey(const QString& table, QStringList* columns) const
+{
+    const auto it = m_primaryKeys.constFind(table);
+    if (it == m_primaryKeys.constEnd()) return false;
+    *columns = it.value();
+    return true;
+}
+
+void TIBDatabase::rememberPrimaryKey(const QString& table, const QStringList& columns)
+{
+    if (Connected()) m_primaryKeys.insert(table, columns);
 }
 
 void TIBDatabase::CheckActive() const

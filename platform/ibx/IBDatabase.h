@@ -1,5 +1,6 @@
 #pragma once
 // The database connection and its transactions.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -83,13 +84,23 @@ public:
     bool setSpecialProperty(const QByteArray& name, const QVariant& value) override;
 
     fb::Attachment& attachment() { return m_att; }
+    // A blob's bytes. A blob never changes (a changed column gets a new id), so each is read from
+    // the server once while connected.
+    QByteArray readBlob(fb::Transaction& tra, const fb::BlobQuad& id);
+    // A table's primary-key columns as learnt while connected (false: not asked yet).
+    bool knownPrimaryKey(const QString& table, QStringList* columns) const;
+    void rememberPrimaryKey(const QString& table, const QStringList& columns);
     void addTransaction(TIBTransaction* t);
     void removeTransaction(TIBTransaction* t);
     void addDataSet(TIBCustomDataSet* ds);
     void removeDataSet(TIBCustomDataSet* ds);
 
 private:
+    void forgetCaches();
     fb::Attachment m_att;
+    QHash<QString, QStringList> m_primaryKeys;
+    QHash<quint64, QByteArray> m_blobs;
+    qint64 m_blobBytes = 0;
     QString m_databaseName;
     QStringList m_params;
     int m_dialect = 3;

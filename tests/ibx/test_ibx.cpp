@@ -72,6 +72,25 @@ TEST_F(Ibx, QueryBindsParametersByNameAndIsReadOnly)
     EXPECT_THROW(q->ParamByName(QStringLiteral("Otro")), rtl::EDatabaseError);
 }
 
+TEST_F(Ibx, TheSameTextAgainKeepsTheStatementAndTheParameters)
+{
+    Station st(db);
+    const QStringList sql{QStringLiteral("SELECT Nombre FROM alumnos"), QStringLiteral("WHERE Nficha = :NFicha")};
+    TIBQuery* q = st.query(sql);
+    q->ParamByName(QStringLiteral("NFicha"))->setAsInteger(2);
+    q->Open();
+    ASSERT_TRUE(q->Prepared());
+    q->setSQL(sql);
+    EXPECT_FALSE(q->Active());  // still closes, as any new text does
+    EXPECT_TRUE(q->Prepared());
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("LUIS"));
+    q->setSQL({QStringLiteral("SELECT Nombre FROM alumnos WHERE Nficha = :NFicha + 0")});
+    EXPECT_FALSE(q->Prepared());
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("LUIS"));
+}
+
 TEST_F(Ibx, ClosedPreparedQueryReportsColumnNames)
 {
     Station st(db);
@@ -435,6 +454,34 @@ TEST_F(Ibx, BlobsAreWrittenAndReadOnlyWhenAsked)
     q->Open();
     EXPECT_TRUE(q->FieldByName(QStringLiteral("PregImg"))->IsNull());
     EXPECT_TRUE(q->FieldByName(QStringLiteral("PregImg"))->AsBytes().isEmpty());
+}
+
+// Blobs are kept by their id: a second read gives the same bytes, and a changed column (here or
+// through another connection) has a new id, so its new bytes show at the next read of the row.
+TEST_F(Ibx, AKeptBlobIsTheSameAndAChangedColumnShowsItsNewBytes)
+{
+    const QByteArray first = testsupport::makeBitmap(3, 2), second = testsupport::makeBitmap(4, 5);
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("PREGUNTAS"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NOPREG"), 2));
+    t->Edit();
+    t->FieldByName(QStringLiteral("IMAGEN"))->setAsBytes(first);
+    t->Post();
+    TIBQuery* q = st.query({QStringLiteral("SELECT Imagen FROM Preguntas WHERE NoPreg = 2")});
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), first);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), first);
+    t->Edit();
+    t->FieldByName(QStringLiteral("IMAGEN"))->setAsBytes(second);
+    t->Post();
+    q->Close();
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), second);
+    st.transaction->Commit();
+    testsupport::execute(db, QStringLiteral("UPDATE Preguntas SET Imagen = 'otra' WHERE NoPreg = 2"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), QByteArray("otra"));
 }
 
 }  // namespace
