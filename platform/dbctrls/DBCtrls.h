@@ -106,6 +106,8 @@ protected:
 private:
     void loadFromField();
 
+    // What the document was last loaded from (null: unknown).
+    QByteArray m_shownBytes;
     bool m_readOnly = false;
     vcl::TScrollStyle m_scrollBars = vcl::ssNone;
 };

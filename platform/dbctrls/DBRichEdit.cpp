@@ -1,5 +1,6 @@
 #include <QContextMenuEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "dbctrls/DBCtrls.h"
@@ -28,6 +29,8 @@ TDBRichEdit::TDBRichEdit(QObject* owner) : QTextEdit(qobject_cast<QWidget*>(owne
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setScrollBars(vcl::ssNone);
     m_link.OnDataChange = [this] { loadFromField(); };
+    // Any other change to the document means it no longer shows what it was loaded from.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_shownBytes = QByteArray(); });
 }
 
 void TDBRichEdit::setScrollBars(vcl::TScrollStyle style)
@@ -59,6 +62,15 @@ void TDBRichEdit::loadFromField()
 void TDBRichEdit::loadText(const QByteArray& bytes)
 {
     QTextDocument* doc = document();
+    // A question after another of the same instructions: the same text is not laid out again.
+    if (!m_shownBytes.isNull() && bytes == m_shownBytes) {
+        QTextCursor start(doc);
+        setTextCursor(start);
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        return;
+    }
+    m_shownBytes = QByteArray();
     bool loaded = false;
     try {
         if (rtf::isRtf(bytes))
@@ -72,6 +84,7 @@ void TDBRichEdit::loadText(const QByteArray& bytes)
     }
     if (!loaded)
         doc->setPlainText(QStringLiteral("(Failed to Load Stream)"));
+    m_shownBytes = bytes.isNull() ? QByteArray("") : bytes;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }

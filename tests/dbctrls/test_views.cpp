@@ -114,6 +114,29 @@ TEST_F(Views, TextWrapsAndScrollBarsShowOnlyWhenNeeded)
     EXPECT_EQ(QApplication::focusWidget(), scrolled);
 }
 
+// Two questions with the same text (shared instructions): the second shows as a fresh load does,
+// at the top and with nothing selected, and a document changed meanwhile loads again.
+TEST_F(Views, TheSameTextAgainShowsFromTheTop)
+{
+    setColumn("Pregunta", 6, kLong.toUtf8());
+    questions->Open();
+    TDBRichEdit* view = richEdit(vcl::ssBoth);
+    showWindow();
+    moveTo(5);
+    QApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->selectAll();
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    moveTo(6);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    EXPECT_EQ(view->textCursor().position(), 0);
+    EXPECT_EQ(view->toPlainText().trimmed(), kLong.trimmed());
+    view->document()->setPlainText(QStringLiteral("otro"));
+    moveTo(5);
+    EXPECT_EQ(view->toPlainText().trimmed(), kLong.trimmed());
+}
+
 TEST_F(Views, AReadOnlyViewIsSelectedAndCopiedButNeverChanged)
 {
     questions->Open();
