@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 #include "rtl/SysUtils.h"
 
@@ -45,7 +46,11 @@ bool holdsItsRows(const QByteArray& file)
         return true;  // a header the decoder does not know: it refuses it itself
     }
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return file.size() >= std::max(offset, 14 + infoSize) + stride * height;
+    const qint64 start = std::max(offset, 14 + infoSize);
+    // Rows beyond what any file could hold: no bitmap (and no overflow working it out).
+    if (stride > 0 && height > (std::numeric_limits<qint64>::max() - start) / stride)
+        return false;
+    return file.size() >= start + stride * height;
 }
 
 }  // namespace
