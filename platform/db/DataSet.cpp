@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 #include <limits>
+#include <utility>
 
 #include "db/DataSource.h"
 
@@ -673,6 +674,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     if (fields.size() == 1) values.append(keyValues);
     else values = keyValues.toList();
 
+    const int before = m_pending || m_state != dsBrowse ? -1 : m_cur;
     int found = -1;
     Row remote;
     bool fromSource = false;
@@ -707,7 +709,19 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
         m_pending = false;
     }
     m_bof = m_eof = false;
-    afterMove(kChanged);
+    if (before >= 0 && found == before) {
+        const bool outer = std::exchange(m_stayedOnRow, true);
+        try {
+            DataEvent(deDataSetChange);
+        } catch (...) {
+            m_stayedOnRow = outer;
+            throw;
+        }
+        m_stayedOnRow = outer;
+        if (m_afterScroll) m_afterScroll(this);
+    } else {
+        afterMove(kChanged);
+    }
     return true;
 }
 

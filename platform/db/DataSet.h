@@ -398,6 +398,9 @@ public:
     int MoveBy(int distance);  // returns the distance moved
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
+    // True while a locate that found the row it already stood on tells its followers so: a
+    // follower of this row (a detail) has nothing new to read.
+    bool StayedOnRow() const { return m_stayedOnRow; }
     bool IsEmpty() const;
     int RecNo() const;  // 1-based among fetched rows
     void setRecNo(int recNo);
@@ -553,6 +556,7 @@ private:
     Row m_pendingRow;
     bool m_bof = true;
     bool m_eof = true;
+    bool m_stayedOnRow = false;
     TDataSetState m_state = dsInactive;
     Row m_editRow;
     int m_insertAt = -1;

@@ -166,14 +166,27 @@ QList<TFieldDef> TIBCustomDataSet::FieldDefList()
 
 void TIBCustomDataSet::InternalOpen()
 {
+    m_noCursor = false;
     prepareSelect();
     m_select.open(transaction().handle(), selectParams());
 }
 
-void TIBCustomDataSet::InternalClose() { m_select.close(); }
+void TIBCustomDataSet::openEmpty()
+{
+    prepareSelect();
+    m_select.close();
+    m_noCursor = true;
+}
+
+void TIBCustomDataSet::InternalClose()
+{
+    m_noCursor = false;
+    m_select.close();
+}
 
 bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
 {
+    if (m_noCursor) return false;
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         if (!m_select.fetch(values)) return false;
@@ -366,7 +379,12 @@ void TIBQuery::ExecSQL()
 
 TIBTable::TIBTable(QObject* owner) : TIBCustomDataSet(owner)
 {
-    m_masterLink.OnMasterChange = [this] { reread(false); };
+    m_masterLink.OnMasterChange = [this] {
+        // A locate that found the master's own row again: the rows read for it stand.
+        db::TDataSet* master = m_masterLink.DataSet();
+        if (Active() && master && master->StayedOnRow() && selectParams() == m_readParams) return;
+        reread(false);
+    };
     m_masterLink.OnMasterDisable = [this] { reread(false); };
 }
 
@@ -566,6 +584,15 @@ QStringList TIBTable::writableColumns() const
 void TIBTable::InternalOpen()
 {
     m_inserted.clear();
+    m_readParams = selectParams();
+    // A detail whose master has no key (closed, empty, a null key) matches no row: "= NULL" is
+    // never true, so the server is not asked.
+    if (m_masterLink.DataSource())
+        for (const QVariant& v : m_readParams)
+            if (!v.isValid() || v.isNull()) {
+                openEmpty();
+                return;
+            }
     TIBCustomDataSet::InternalOpen();
 }
 

@@ -77,6 +77,8 @@ protected:
     fb::Attachment& attachment();
     fb::Statement& select() { return m_select; }
     void freeSelect() { m_select.free(); }
+    // Opens described but without a cursor: the result is known to be empty.
+    void openEmpty();
     // Value of a row buffer as a statement parameter (a blob id as the client's id), and back.
     static QVariant toParam(const QVariant& v);
     static Row toRow(const QVariantList& values);
@@ -90,6 +92,7 @@ private:
     QPointer<TIBTransaction> m_transaction;
     QPointer<TIBTransaction> m_registeredTransaction;
     fb::Statement m_select;
+    bool m_noCursor = false;
     int m_bufferChunks = 1000;
 };
 
@@ -216,6 +219,8 @@ private:
     QHash<QString, std::shared_ptr<fb::Statement>> m_statements;
     // Rows this table inserted while its cursor is open: the cursor may meet them again.
     QSet<QByteArray> m_inserted;
+    // The master's key values the rows were read for.
+    QVariantList m_readParams;
 };
 
 }  // namespace ibx

@@ -224,16 +224,28 @@ TEST_F(Ibx, FilterRequeriesAndKeepsTheRowWhenItIsStillThere)
     EXPECT_EQ(t->FetchedCount(), 6);
 }
 
+// The questions and, as their detail, the options of the current one (both closed).
+struct QuestionsAndOptions {
+    explicit QuestionsAndOptions(Station& st)
+        : qPreg(st.query({QStringLiteral("SELECT NoPreg FROM Preguntas ORDER BY NoPreg")})),
+          tOpci(st.table(QStringLiteral("OPCIONES")))
+    {
+        sPreg.setDataSet(qPreg);
+        tOpci->setMasterSource(&sPreg);
+        tOpci->setMasterFields(QStringLiteral("NOPREG"));
+        tOpci->setIndexFieldNames(QStringLiteral("NOPREG"));
+    }
+    TIBQuery* qPreg;
+    db::TDataSource sPreg;
+    TIBTable* tOpci;
+};
+
 TEST_F(Ibx, DetailReadsAgainOnEveryMoveAndLocateOfItsMaster)
 {
     Station st(db);
-    TIBQuery* qPreg = st.query({QStringLiteral("SELECT NoPreg FROM Preguntas ORDER BY NoPreg")});
-    db::TDataSource sPreg;
-    sPreg.setDataSet(qPreg);
-    TIBTable* tOpci = st.table(QStringLiteral("OPCIONES"));
-    tOpci->setMasterSource(&sPreg);
-    tOpci->setMasterFields(QStringLiteral("NOPREG"));
-    tOpci->setIndexFieldNames(QStringLiteral("NOPREG"));
+    QuestionsAndOptions qo(st);
+    TIBQuery* qPreg = qo.qPreg;
+    TIBTable* tOpci = qo.tOpci;
     tOpci->Open();
     EXPECT_TRUE(tOpci->IsEmpty());  // its master is not open yet
     qPreg->Open();
@@ -251,6 +263,36 @@ TEST_F(Ibx, DetailReadsAgainOnEveryMoveAndLocateOfItsMaster)
     EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{1, 1, 1}));
     qPreg->Close();
     EXPECT_TRUE(tOpci->IsEmpty());
+}
+
+// A locate that finds the row the master stands on leaves the detail on its own row; a move to
+// another row and back reads it again, rows committed meanwhile included.
+TEST_F(Ibx, DetailStandsWhenItsMasterStaysAndFollowsARealMove)
+{
+    Station st(db);
+    QuestionsAndOptions qo(st);
+    TIBQuery* qPreg = qo.qPreg;
+    TIBTable* tOpci = qo.tOpci;
+    qPreg->Open();
+    tOpci->Open();
+    qPreg->Next();
+    tOpci->Next();
+    const QString second = tOpci->FieldByName(QStringLiteral("TEXTO"))->AsString();
+    ASSERT_TRUE(qPreg->Locate(QStringLiteral("NoPreg"), 2));
+    EXPECT_EQ(tOpci->RecNo(), 2);
+    EXPECT_EQ(tOpci->FieldByName(QStringLiteral("TEXTO"))->AsString(), second);
+    testsupport::execute(db, QStringLiteral("INSERT INTO OPCIONES VALUES (2, 'Z', 'dos z')"));
+    ASSERT_TRUE(qPreg->Locate(QStringLiteral("NoPreg"), 1));
+    ASSERT_TRUE(qPreg->Locate(QStringLiteral("NoPreg"), 2));
+    EXPECT_EQ(tOpci->RecNo(), 1);
+    EXPECT_EQ(column(tOpci, "NOPREG"), (QList<int>{2, 2, 2, 2}));
+    // A master without rows gives an empty detail that still describes its columns.
+    qPreg->Close();
+    qPreg->setSQL({QStringLiteral("SELECT NoPreg FROM Preguntas WHERE NoPreg < 0")});
+    qPreg->Open();
+    EXPECT_TRUE(tOpci->Active());
+    EXPECT_TRUE(tOpci->IsEmpty());
+    EXPECT_EQ(tOpci->FieldByName(QStringLiteral("TEXTO"))->AsString(), QString());
 }
 
 TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
