@@ -21,6 +21,36 @@ bool hasHeader(const QByteArray& bytes)
            qFromLittleEndian<quint32>(p + 4) == quint32(bytes.size() - kHeaderSize);
 }
 
+// Whether run-length pixel data writes every pixel. The decoder leaves the pixels that a move, an
+// early end of line or an early end of the picture skips as they were in memory.
+bool writesEveryPixel(const QByteArray& file, qint64 offset, qint64 width, qint64 height, bool fourBits)
+{
+    const auto* d = reinterpret_cast<const uchar*>(file.constData());
+    const qint64 size = file.size();
+    qint64 pos = offset, x = 0, y = 0;
+    while (pos + 1 < size && y < height) {
+        const int count = d[pos], code = d[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            x += count;  // a run of one value
+        } else if (code == 0) {  // end of line
+            if (x < width)
+                return false;
+            x = 0;
+            ++y;
+        } else if (code == 1) {  // end of the picture
+            return y >= height || (y == height - 1 && x >= width);
+        } else if (code == 2) {  // a move skips pixels
+            return false;
+        } else {  // `code` pixels as they stand, padded to a whole word
+            x += code;
+            const qint64 bytes = fourBits ? (code + 1) / 2 : code;
+            pos += (bytes + 1) / 2 * 2;
+        }
+    }
+    return y >= height || (y == height - 1 && x >= width);
+}
+
 // Whether an uncompressed bitmap holds every pixel row its headers promise. The decoder would
 // show a file cut short with the missing rows taken from whatever memory it had.
 bool holdsItsRows(const QByteArray& file)
@@ -37,7 +67,11 @@ bool holdsItsRows(const QByteArray& file)
         bits = qFromLittleEndian<quint16>(p + 24);
     } else if (infoSize >= 40 && file.size() >= 54) {
         const quint32 compression = qFromLittleEndian<quint32>(p + 30);
-        if (compression != 0 && compression != 3)  // run-length data: the decoder checks its own
+        if (compression == 1 || compression == 2)
+            return writesEveryPixel(file, qFromLittleEndian<quint32>(p + 10),
+                                    qAbs(qint64(qFromLittleEndian<qint32>(p + 18))),
+                                    qAbs(qint64(qFromLittleEndian<qint32>(p + 22))), compression == 2);
+        if (compression != 0 && compression != 3)
             return true;
         width = qAbs(qint64(qFromLittleEndian<qint32>(p + 18)));
         height = qAbs(qint64(qFromLittleEndian<qint32>(p + 22)));
