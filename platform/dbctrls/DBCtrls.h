@@ -148,6 +148,7 @@ private:
     void loadFromField();
 
     QImage m_picture;
+    QByteArray m_pictureBytes;  // what m_picture was decoded from (null: nothing)
     bool m_readOnly = false;
     bool m_stretch = false;
     bool m_center = true;

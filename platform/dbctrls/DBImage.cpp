@@ -35,14 +35,25 @@ void TDBImage::loadFromField()
 {
     if (rebindIfStale())
         return;
-    m_picture = QImage();
     update();
     db::TField* field = m_link.Field();
-    if (!field || field->IsNull())
+    if (!field || field->IsNull()) {
+        m_picture = QImage();
+        m_pictureBytes = QByteArray();
         return;
+    }
+    const QByteArray bytes = field->AsBytes();
+    // The picture of the question before (shared instructions) is not decoded again.
+    if (!m_pictureBytes.isNull() && bytes == m_pictureBytes)
+        return;
+    m_picture = QImage();
+    m_pictureBytes = QByteArray();
     // A column that is no bitmap is reported here, in the error box, so that the move that
     // loaded it completes and the other controls of the row still show it.
-    vcl::guarded([&] { m_picture = loadBitmap(field->AsBytes()); });
+    vcl::guarded([&] {
+        m_picture = loadBitmap(bytes);
+        m_pictureBytes = bytes.isNull() ? QByteArray("") : bytes;
+    });
 }
 
 QRect TDBImage::pictureRect() const

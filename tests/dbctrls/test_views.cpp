@@ -194,6 +194,34 @@ TEST_F(Views, ImagesLoadBitmapsAndReportAnythingElse)
               fixtureFile("garbage.bin"));
 }
 
+// Questions sharing a picture: the next one shows the same picture, and the same broken bytes
+// are reported again.
+TEST_F(Views, TheSamePictureAgainShowsAndTheSameBadBytesReportAgain)
+{
+    setColumn("Imagen", 6, fixtureFile("small.bmp"));
+    setColumn("Imagen", 7, fixtureFile("bad_header.bmp"));
+    questions->Open();
+    auto* image = new TDBImage(window);
+    image->setDataSource(source);
+    image->setDataField(QStringLiteral("PregImg"));
+    moveTo(1);
+    const QImage first = image->Picture();
+    ASSERT_FALSE(first.isNull());
+    const struct {
+        int question;
+        bool picture;
+        int reported;
+    } cases[] = {{6, true, 0}, {3, false, 1}, {7, false, 1}, {1, true, 0}, {6, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        boxes.clear();
+        moveTo(c.question);
+        EXPECT_EQ(image->Picture() == first, c.picture);
+        EXPECT_EQ(image->Picture().isNull(), !c.picture);
+        EXPECT_EQ(boxes.size(), c.reported);
+    }
+}
+
 TEST_F(Views, AnImageFillsTheWholeInnerAreaStretched)
 {
     questions->Open();
