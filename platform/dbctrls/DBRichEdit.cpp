@@ -64,8 +64,8 @@ void TDBRichEdit::loadText(const QByteArray& bytes)
     QTextDocument* doc = document();
     // A question after another of the same instructions: the same text is not laid out again.
     if (!m_shownBytes.isNull() && bytes == m_shownBytes) {
-        QTextCursor start(doc);
-        setTextCursor(start);
+        if (textCursor().position() != 0 || textCursor().hasSelection())
+            setTextCursor(QTextCursor(doc));
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
         return;
