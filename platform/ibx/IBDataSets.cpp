@@ -64,7 +64,7 @@ TIBCustomDataSet::~TIBCustomDataSet()
         Close();
     } catch (...) {
     }
-    m_select.free();
+    freeSelect();
     if (m_registeredTransaction) m_registeredTransaction->removeDataSet(this);
     if (m_database) m_database->removeDataSet(this);
 }
@@ -74,7 +74,7 @@ void TIBCustomDataSet::setDatabase(TIBDatabase* db)
     if (m_database == db) return;
     if (Active()) throw rtl::EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
     freeStatements();
-    m_select.free();
+    freeSelect();
     if (m_database) m_database->removeDataSet(this);
     m_database = db;
     if (db) db->addDataSet(this);
@@ -138,14 +138,20 @@ void TIBCustomDataSet::prepareSelect()
 {
     const QString sql = selectSql();
     if (sql.trimmed().isEmpty()) throw rtl::EDatabaseError(QStringLiteral("SQL statement is empty"));
-    if (m_select.prepared() && m_select.sql() == sql) return;
-    m_select.prepare(attachment(), transaction().handle(), sql);
-    if (!m_select.hasResult()) {
-        m_select.free();
+    if (m_select->prepared() && m_select->sql() == sql) return;
+    // The select left is kept aside: a table switches between its filtered and its whole select.
+    if (m_select->prepared()) {
+        m_select->close();
+        std::swap(m_select, m_spareSelect);
+    }
+    if (!m_select->prepared() || m_select->sql() != sql)
+        m_select->prepare(attachment(), transaction().handle(), sql);
+    if (!m_select->hasResult()) {
+        freeSelect();
         throw rtl::EDatabaseError(QStringLiteral("The statement returns no rows"));
     }
     m_fieldDefs.clear();
-    const QList<fb::Column>& cols = m_select.columns();
+    const QList<fb::Column>& cols = m_select->columns();
     for (int i = 0; i < cols.size() - hiddenColumns(); ++i) m_fieldDefs.append(fieldDefOf(cols[i]));
 }
 
@@ -168,20 +174,20 @@ void TIBCustomDataSet::InternalOpen()
 {
     m_noCursor = false;
     prepareSelect();
-    m_select.open(transaction().handle(), selectParams());
+    m_select->open(transaction().handle(), selectParams());
 }
 
 void TIBCustomDataSet::openEmpty()
 {
     prepareSelect();
-    m_select.close();
+    m_select->close();
     m_noCursor = true;
 }
 
 void TIBCustomDataSet::InternalClose()
 {
     m_noCursor = false;
-    m_select.close();
+    m_select->close();
 }
 
 bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
@@ -189,7 +195,7 @@ bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
     if (m_noCursor) return false;
     QVariantList values;
     for (int i = 0; i < count; ++i) {
-        if (!m_select.fetch(values)) return false;
+        if (!m_select->fetch(values)) return false;
         rows.append(toRow(values));
     }
     return true;
@@ -243,7 +249,7 @@ void TIBCustomDataSet::databaseClosing()
     } catch (...) {
     }
     freeStatements();
-    m_select.free();
+    freeSelect();
 }
 
 void TIBCustomDataSet::transactionEnding()

@@ -75,8 +75,12 @@ protected:
     void ensureReady();
     TIBTransaction& transaction();
     fb::Attachment& attachment();
-    fb::Statement& select() { return m_select; }
-    void freeSelect() { m_select.free(); }
+    fb::Statement& select() { return *m_select; }
+    void freeSelect()
+    {
+        m_select->free();
+        m_spareSelect->free();
+    }
     // Opens described but without a cursor: the result is known to be empty.
     void openEmpty();
     // Value of a row buffer as a statement parameter (a blob id as the client's id), and back.
@@ -91,7 +95,8 @@ private:
     QPointer<TIBDatabase> m_database;
     QPointer<TIBTransaction> m_transaction;
     QPointer<TIBTransaction> m_registeredTransaction;
-    fb::Statement m_select;
+    std::unique_ptr<fb::Statement> m_select = std::make_unique<fb::Statement>();
+    std::unique_ptr<fb::Statement> m_spareSelect = std::make_unique<fb::Statement>();
     bool m_noCursor = false;
     int m_bufferChunks = 1000;
 };
