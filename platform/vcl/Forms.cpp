@@ -436,7 +436,9 @@ int RunProgram(int& argc, char** argv, const std::function<void()>& body)
         static QByteArray program;
         program = argc > 0 ? QByteArray(argv[0]) : QByteArray("program");
         static int qtArgc = 1;
-        static char* qtArgv[] = {program.data(), nullptr};
+        static char* qtArgv[] = {nullptr, nullptr};
+        qtArgc = 1;
+        qtArgv[0] = program.data();  // the name may have a new buffer on a later run
         ownApp = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
     Application->Initialize();
