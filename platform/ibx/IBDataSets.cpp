@@ -196,24 +196,21 @@ bool TIBCustomDataSet::InternalFetch(QVector<Row>& rows, int count)
     QVariantList values;
     for (int i = 0; i < count; ++i) {
         if (!m_select->fetch(values)) return false;
-        rows.append(toRow(values));
+        rows.append(toRow(std::move(values)));
     }
     return true;
 }
 
-TIBCustomDataSet::Row TIBCustomDataSet::toRow(const QVariantList& values)
+TIBCustomDataSet::Row TIBCustomDataSet::toRow(QVariantList values)
 {
-    Row row(values.size());
-    for (int c = 0; c < values.size(); ++c) {
-        const QVariant& v = values[c];
+    // The fetched values become the row as they are; only blob ids change their kind.
+    for (QVariant& v : values) {
         if (v.metaType() == QMetaType::fromType<fb::BlobQuad>()) {
             const fb::BlobQuad q = v.value<fb::BlobQuad>();
-            row[c] = QVariant::fromValue(db::BlobId{q.high, q.low});
-        } else {
-            row[c] = v;
+            v = QVariant::fromValue(db::BlobId{q.high, q.low});
         }
     }
-    return row;
+    return values;
 }
 
 QByteArray TIBCustomDataSet::InternalReadBlob(const db::BlobId& id) const
@@ -702,7 +699,7 @@ int TIBTable::InternalLocateRow(const QList<db::TField*>& fields, const QVariant
     const bool any = st.fetch(found);
     st.close();
     if (!any) return 0;
-    row = toRow(found);
+    row = toRow(std::move(found));
     return 1;
 }
 

@@ -85,7 +85,7 @@ protected:
     void openEmpty();
     // Value of a row buffer as a statement parameter (a blob id as the client's id), and back.
     static QVariant toParam(const QVariant& v);
-    static Row toRow(const QVariantList& values);
+    static Row toRow(QVariantList values);
     // Columns of the select not shown as fields (e.g. the DB_KEY), counted from the end.
     virtual int hiddenColumns() const { return 0; }
     int rowWidth() const override;
