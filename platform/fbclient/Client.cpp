@@ -448,6 +448,7 @@ void Statement::free()
     }
     m_columns.clear();
     m_params.clear();
+    m_offsets.clear();
 }
 
 void Statement::prepare(Attachment& att, Transaction& tra, const QString& sql)
@@ -472,6 +473,13 @@ void Statement::prepare(Attachment& att, Transaction& tra, const QString& sql)
         in->release();
         m_outBuffer = QByteArray(int(m_outMeta->getMessageLength(&st)), '\0');
         st.check();
+        // Where each column and its null flag lie in a row message, asked once, not per row.
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const unsigned off = m_outMeta->getOffset(&st, unsigned(i));
+            const unsigned nullOff = m_outMeta->getNullOffset(&st, unsigned(i));
+            st.check();
+            m_offsets.append({off, nullOff});
+        }
     } catch (...) {
         free();
         throw;
@@ -649,14 +657,11 @@ QVariantList Statement::decodeRow(const unsigned char* buffer) const
 {
     QVariantList row;
     row.reserve(m_columns.size());
-    St st;
     IUtil* u = Client::instance().util();
     for (int i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
-        const unsigned idx = unsigned(i);
-        const unsigned off = m_outMeta->getOffset(&st, idx);
-        const unsigned nullOff = m_outMeta->getNullOffset(&st, idx);
-        st.check();
+        const unsigned off = m_offsets[i].first;
+        const unsigned nullOff = m_offsets[i].second;
         if (*reinterpret_cast<const short*>(buffer + nullOff) == -1) {
             row.append(QVariant());
             continue;

@@ -198,6 +198,7 @@ private:
     QByteArray m_outBuffer;
     QList<Column> m_columns;
     QList<Column> m_params;
+    QList<QPair<unsigned, unsigned>> m_offsets;  // each column's data and null flag in m_outBuffer
     QString m_sql;
 };
 
