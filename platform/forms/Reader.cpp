@@ -1,5 +1,7 @@
 #include "Reader.h"
 
+#include <climits>
+
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -672,6 +674,10 @@ private:
                     problem(QStringLiteral("'%1' is not a value of property '%2'").arg(v.text, setting.name));
                 value = number;
             } else if (v.kind == Value::Integer) {
+                // Only a number that names one of the enumeration's values: any other would put
+                // a value the type does not have into the component.
+                if (v.integer < INT_MIN || v.integer > INT_MAX || !prop.enumerator().valueToKey(int(v.integer)))
+                    problem(QStringLiteral("%1 is not a value of property '%2'").arg(v.integer).arg(setting.name));
                 value = int(v.integer);
             } else {
                 invalid();
