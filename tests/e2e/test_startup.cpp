@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "StartupRun.h"
 #include "support/TestDatabase.h"
 #include "uDMPrincipal.h"
 #include "uExamen.h"
@@ -15,61 +16,7 @@
 
 namespace {
 
-struct StationRun {
-    int exitCode = -1;
-    std::vector<vcl::BoxInfo> boxes;
-    bool windowShown = false;
-};
-
-class WindowWatch : public QObject {
-public:
-    bool shown = false;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && qobject_cast<vcl::TForm*>(o))
-            shown = true;
-        return false;
-    }
-};
-
-void writeSettings(const QTemporaryDir& config, const QByteArray& text)
-{
-    QDir(config.path()).mkpath(QStringLiteral("velnure"));
-    QFile ini(config.path() + QStringLiteral("/velnure/station.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(text);
-    ini.close();
-    ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-// The entry's steps; the main window is closed as soon as the loop runs.
-StationRun runStation(const QTemporaryDir& config)
-{
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    StationRun run;
-    vcl::setMessageBoxAnswerer([&run](const vcl::BoxInfo& box) {
-        run.boxes.push_back(box);
-        return int(vcl::IDOK);
-    });
-    WindowWatch watch;
-    static int argc = 1;
-    static char name[] = "pVelnure";
-    static char* argv[] = {name, nullptr};
-    run.exitCode = vcl::RunProgram(argc, argv, [&watch] {
-        qApp->installEventFilter(&watch);
-        Application->Initialize();
-        Application->CreateForm(fInicio);
-        Application->CreateForm(DMPrincipal);
-        Application->CreateForm(fExamen);
-        QMetaObject::invokeMethod(fInicio, [] { fInicio->Close(); }, Qt::QueuedConnection);
-        Application->Run();
-    });
-    if (qApp)
-        qApp->removeEventFilter(&watch);
-    run.windowShown = watch.shown;
-    vcl::setMessageBoxAnswerer(nullptr);
-    return run;
-}
+using namespace e2e;
 
 void expectStartupReport(const StationRun& run, const QString& className, const QString& messagePart)
 {
@@ -93,8 +40,7 @@ TEST(StartUp, AGoodStartShowsTheIdentificationWindowAndEndsWithZero)
     const auto db = testsupport::createEmbeddedDatabase(QStringLiteral("startup-good"));
     QTemporaryDir config;
     writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
-                              .arg(db.connectionString, db.user, db.password)
-                              .toUtf8());
+                              .arg(db.connectionString, db.user, db.password));
     const StationRun run = runStation(config);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.windowShown);
@@ -105,7 +51,7 @@ TEST(StartUp, AnUnreachableServerIsReportedAndNoWindowShows)
 {
     QTemporaryDir config;
     // Nothing listens on this port of the loopback address: the connection is refused at once.
-    writeSettings(config, "[Database]\nConnection=127.0.0.1/3999:/srv/exam.fdb\nUser=EXAM\nPassword=x\n");
+    writeSettings(config, iniText(QStringLiteral("127.0.0.1/3999:/srv/exam.fdb"), QStringLiteral("EXAM"), QStringLiteral("x")));
     expectStartupReport(runStation(config), QStringLiteral("EIBInterBaseError"), QStringLiteral("127.0.0.1"));
 }
 
@@ -115,8 +61,7 @@ TEST(StartUp, AMissingTableIsReportedWithTheServersMessage)
                                                         QStringLiteral("DROP TABLE RESPUESTAS;"));
     QTemporaryDir config;
     writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
-                              .arg(db.connectionString, db.user, db.password)
-                              .toUtf8());
+                              .arg(db.connectionString, db.user, db.password));
     expectStartupReport(runStation(config), QStringLiteral("EIBInterBaseError"), QStringLiteral("RESPUESTAS"));
 }
 
@@ -125,7 +70,7 @@ TEST(StartUp, MissingSettingsAreReportedByFileAndKey)
     QTemporaryDir config;
     expectStartupReport(runStation(config), QStringLiteral("ESettingsError"), QStringLiteral("velnure/station.ini"));
 
-    writeSettings(config, "[Database]\nConnection=/tmp/x.fdb\nPassword=s3cret\n");
+    writeSettings(config, QStringLiteral("[Database]\nConnection=/tmp/x.fdb\nPassword=s3cret\n"));
     const StationRun run = runStation(config);
     expectStartupReport(run, QStringLiteral("ESettingsError"), QStringLiteral("User"));
     EXPECT_FALSE(run.boxes[0].text.contains(QStringLiteral("s3cret")));
@@ -140,8 +85,7 @@ TEST(EndOfRun, AFailedFinalCommitIsReportedAndGivesExitCode1)
         GTEST_SKIP() << "no loopback server";
     QTemporaryDir config;
     writeSettings(config, QStringLiteral("[Database]\nConnection=%1\nUser=%2\nPassword=%3\n")
-                              .arg(db->connectionString, db->user, db->password)
-                              .toUtf8());
+                              .arg(db->connectionString, db->user, db->password));
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     std::vector<vcl::BoxInfo> boxes;
     vcl::setMessageBoxAnswerer([&boxes](const vcl::BoxInfo& box) {
