@@ -57,6 +57,18 @@ bool TDMPrincipal::EsOpcion(int question, const QString& answer)
     return found;
 }
 
+bool TDMPrincipal::Califica(const QString& answer)
+{
+    const int question = tRespNOPREG->AsInteger();
+    // A row whose question is not the question shown is never graded against another one.
+    const bool shown = !qPreg->IsEmpty() && qPreg->FieldByName(QStringLiteral("NoPreg"))->AsInteger() == question;
+    if (!shown || !EsOpcion(question, answer))
+        return false;
+    const QString correct = qPreg->FieldByName(QStringLiteral("Respuesta"))->AsString();
+    tResp->FieldByName(QStringLiteral("Valido"))->setAsString(correct == answer ? QStringLiteral("T") : QStringLiteral("F"));
+    return true;
+}
+
 // Every stored answer carries the grade of that very answer and is an option of its question.
 // The answer check grades typed letters itself; a pick in the option list or the navigator's save
 // and moves reach the row only here.
@@ -69,13 +81,8 @@ void TDMPrincipal::tRespBeforePost(TDataSet*)
     const QString answer = tRespRESPUESTA->AsString();
     if (before.toString() == answer && before.isNull() == tRespRESPUESTA->IsNull())
         return;
-    const bool sameQuestion = !qPreg->IsEmpty() && qPreg->FieldByName(QStringLiteral("NoPreg"))->AsInteger() ==
-                                                       tRespNOPREG->AsInteger();
-    if (!answer.isEmpty() && sameQuestion && EsOpcion(tRespNOPREG->AsInteger(), answer)) {
-        const QString correct = qPreg->FieldByName(QStringLiteral("Respuesta"))->AsString();
-        tRespVALIDO->setAsString(correct == answer ? QStringLiteral("T") : QStringLiteral("F"));
+    if (!answer.isEmpty() && Califica(answer))
         return;
-    }
     // Not an answer: the stored one stays and shows again.
     tResp->Cancel();
     rtl::Abort();
@@ -89,8 +96,9 @@ void TDMPrincipal::tRespAfterScroll(TDataSet*)
     }
     if (tResp->Eof()) {
         IBTransaction1->CommitRetaining();
-        if (vcl::Application->MessageBox(QStringLiteral("Ha terminado de contestar su examen. Desea Revisar sus respuestas?"),
-                                    QStringLiteral("Fin de Examen"), vcl::MB_YESNO) == vcl::IDNO) {
+        if (vcl::Application->MessageBox(
+                QStringLiteral("Ha terminado de contestar su examen. Desea Revisar sus respuestas?"),
+                QStringLiteral("Fin de Examen"), vcl::MB_YESNO) == vcl::IDNO) {
             fExamen->Close();
             fInicio->eNFicha->setText(QString());
         }

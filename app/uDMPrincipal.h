@@ -42,6 +42,9 @@ public:
 
     // Whether `answer` is an option key of question `question` (the answer check's query).
     bool EsOpcion(int question, const QString& answer);
+    // When `answer` is an option of the current answer row's question, and that question is the
+    // one shown, sets the row's grade against the question's correct answer and returns true.
+    bool Califica(const QString& answer);
 
     // Binds the members, then applies the station settings to the connection before it connects.
     void Loaded() override;

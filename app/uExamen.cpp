@@ -41,18 +41,9 @@ void TfExamen::eRespChange(QObject*)
     auto* dm = DMPrincipal;
     const QString typed = eResp->Text();
     const QString stored = dm->tResp->FieldByName(QStringLiteral("Respuesta"))->AsString().left(1);
-    if (stored != typed) {
-        const int question = dm->tRespNOPREG->AsInteger();
-        // A row whose question is not among the questions shown is never graded against another one.
-        const bool questionShown =
-            !dm->qPreg->IsEmpty() && dm->qPreg->FieldByName(QStringLiteral("NoPreg"))->AsInteger() == question;
-        if (questionShown && dm->EsOpcion(question, typed)) {
-            const QString correct = dm->qPreg->FieldByName(QStringLiteral("Respuesta"))->AsString();
-            dm->tResp->FieldByName(QStringLiteral("Valido"))
-                ->setAsString(correct == typed ? QStringLiteral("T") : QStringLiteral("F"));
-            dm->RespuestaCalificada = true;
-            dm->tResp->Next();
-        }
+    if (stored != typed && dm->Califica(typed)) {
+        dm->RespuestaCalificada = true;
+        dm->tResp->Next();
     }
     eResp->SelectAll();
 }
