@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "db/DB.h"
 #include "dbctrls/DBTypes.h"
@@ -102,12 +103,27 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void loadFromField();
+    // A document made from some bytes, kept to be shown again (bytes null: changed since).
+    struct KeptDocument {
+        QByteArray bytes;
+        QTextDocument* document;
+    };
 
-    // What the document was last loaded from (null: unknown).
+    void loadFromField();
+    QTextDocument* takeKept(const QByteArray& bytes);
+    QTextDocument* makeDocument(const QByteArray& bytes);
+    void showDocument(QTextDocument* doc, const QByteArray& bytes);
+    void forget(QTextDocument* doc);
+    void dropKept();
+
+    // What the document shown was loaded from (null: unknown).
     QByteArray m_shownBytes;
+    // Most recently shown first; the first is the one shown when it was made from bytes.
+    std::vector<KeptDocument> m_kept;
+    bool m_building = false;
     bool m_readOnly = false;
     vcl::TScrollStyle m_scrollBars = vcl::ssNone;
 };

@@ -1,3 +1,4 @@
+#include <QCache>
 #include <QPainter>
 
 #include "dbctrls/Bitmap.h"
@@ -5,6 +6,26 @@
 #include "vcl/Guard.h"
 
 namespace dbctrls {
+
+namespace {
+
+// Pictures decoded so far, by the very bytes they were decoded from (the same questions come
+// back for every student), shared by all image controls and bounded in memory. Bytes that are
+// no bitmap are not kept: they are read, and reported, each time they show.
+QImage keptBitmap(const QByteArray& bytes)
+{
+    constexpr qsizetype kMaxKeptKiB = 8 * 1024;
+    static QCache<QByteArray, QImage> kept(kMaxKeptKiB);
+    if (const QImage* image = kept.object(bytes))
+        return *image;
+    QImage image = loadBitmap(bytes);
+    const qsizetype costKiB = (bytes.size() + image.sizeInBytes()) / 1024 + 1;
+    if (costKiB <= kMaxKeptKiB / 8)
+        kept.insert(bytes, new QImage(image), costKiB);
+    return image;
+}
+
+}  // namespace
 
 TDBImage::TDBImage(QObject* owner) : QFrame(qobject_cast<QWidget*>(owner)), TControl(this)
 {
@@ -51,7 +72,7 @@ void TDBImage::loadFromField()
     // A column that is no bitmap is reported here, in the error box, so that the move that
     // loaded it completes and the other controls of the row still show it.
     vcl::guarded([&] {
-        m_picture = loadBitmap(bytes);
+        m_picture = keptBitmap(bytes);
         m_pictureBytes = bytes.isNull() ? QByteArray("") : bytes;
     });
 }

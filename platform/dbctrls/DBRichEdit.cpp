@@ -1,7 +1,10 @@
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "dbctrls/DBCtrls.h"
 #include "rtf/RtfReader.h"
@@ -14,6 +17,11 @@ namespace {
 bool isText(const QByteArray& bytes) { return !bytes.contains('\0'); }
 
 Qt::ScrollBarPolicy policy(bool wanted) { return wanted ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff; }
+
+// The texts of one exam come back for every student: a view keeps the documents it made, up
+// to these bounds (the sizes of the texts they were made from stand for their memory).
+constexpr std::size_t kMaxKeptDocuments = 128;
+constexpr qsizetype kMaxKeptBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -29,8 +37,6 @@ TDBRichEdit::TDBRichEdit(QObject* owner) : QTextEdit(qobject_cast<QWidget*>(owne
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setScrollBars(vcl::ssNone);
     m_link.OnDataChange = [this] { loadFromField(); };
-    // Any other change to the document means it no longer shows what it was loaded from.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_shownBytes = QByteArray(); });
 }
 
 void TDBRichEdit::setScrollBars(vcl::TScrollStyle style)
@@ -52,25 +58,53 @@ void TDBRichEdit::loadFromField()
     if (rebindIfStale())
         return;
     db::TField* field = m_link.Field();
-    if (!field || field->IsNull()) {
-        clear();
-        return;
-    }
-    loadText(field->AsBytes());
+    // A null column shows as empty text does: an empty document.
+    loadText(field && !field->IsNull() ? field->AsBytes() : QByteArray(""));
 }
 
 void TDBRichEdit::loadText(const QByteArray& bytes)
 {
-    QTextDocument* doc = document();
+    const QByteArray key = bytes.isNull() ? QByteArray("") : bytes;
     // A question after another of the same instructions: the same text is not laid out again.
-    if (!m_shownBytes.isNull() && bytes == m_shownBytes) {
-        if (textCursor().position() != 0 || textCursor().hasSelection())
-            setTextCursor(QTextCursor(doc));
+    if (!m_shownBytes.isNull() && key == m_shownBytes) {
+        const QTextCursor cursor = textCursor();
+        if (cursor.position() != 0 || cursor.hasSelection())
+            setTextCursor(QTextCursor(document()));
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
         return;
     }
-    m_shownBytes = QByteArray();
+    QTextDocument* doc = takeKept(key);
+    showDocument(doc ? doc : makeDocument(key), key);
+}
+
+QTextDocument* TDBRichEdit::takeKept(const QByteArray& bytes)
+{
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (!it->bytes.isNull() && it->bytes == bytes) {
+            QTextDocument* doc = it->document;
+            m_kept.erase(it);
+            return doc;
+        }
+    }
+    return nullptr;
+}
+
+QTextDocument* TDBRichEdit::makeDocument(const QByteArray& bytes)
+{
+    // The settings the view gave its document, on every document it shows.
+    const QTextDocument* shown = document();
+    auto* doc = new QTextDocument(this);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(shown->defaultFont());
+    doc->setDefaultTextOption(shown->defaultTextOption());
+    doc->setDocumentMargin(shown->documentMargin());
+    doc->setIndentWidth(shown->indentWidth());
+    doc->setUseDesignMetrics(shown->useDesignMetrics());
+    doc->setDefaultStyleSheet(shown->defaultStyleSheet());
+    doc->setDefaultCursorMoveStyle(shown->defaultCursorMoveStyle());
+    // Laid out once, at the view's width, when it is shown.
+    doc->setPageSize(QSizeF(0, 0));
     bool loaded = false;
     try {
         if (rtf::isRtf(bytes))
@@ -84,9 +118,72 @@ void TDBRichEdit::loadText(const QByteArray& bytes)
     }
     if (!loaded)
         doc->setPlainText(QStringLiteral("(Failed to Load Stream)"));
-    m_shownBytes = bytes.isNull() ? QByteArray("") : bytes;
+    // Lines keep their glyphs once laid out: placing the cursor does not shape them again.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    // Any other change to it means it no longer shows what it was made from.
+    connect(doc, &QTextDocument::contentsChanged, this, [this, doc] {
+        if (!m_building)
+            forget(doc);
+    });
+    return doc;
+}
+
+void TDBRichEdit::showDocument(QTextDocument* doc, const QByteArray& bytes)
+{
+    m_building = true;
+    setDocument(doc);
+    m_building = false;
+    m_shownBytes = bytes;
+    // Documents changed since they were made are of no more use.
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        if (it->bytes.isNull()) {
+            delete it->document;
+            it = m_kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_kept.insert(m_kept.begin(), KeptDocument{bytes, doc});
+    qsizetype total = 0;
+    std::size_t keep = 0;
+    while (keep < m_kept.size() && (keep == 0 || (keep < kMaxKeptDocuments && total + m_kept[keep].bytes.size() <= kMaxKeptBytes)))
+        total += m_kept[keep++].bytes.size();
+    for (std::size_t i = keep; i < m_kept.size(); ++i)
+        delete m_kept[i].document;
+    m_kept.resize(keep);
+    // As a load into the view leaves it: the cursor after the text, the view at its top.
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+}
+
+void TDBRichEdit::forget(QTextDocument* doc)
+{
+    if (doc == document())
+        m_shownBytes = QByteArray();
+    for (KeptDocument& kept : m_kept) {
+        if (kept.document == doc)
+            kept.bytes = QByteArray();
+    }
+}
+
+void TDBRichEdit::dropKept()
+{
+    for (KeptDocument& kept : m_kept) {
+        if (kept.document != document())
+            kept.bytes = QByteArray();
+    }
+}
+
+void TDBRichEdit::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    // The view sets its new font on the document it shows; the others were made with the old.
+    if (event->type() == QEvent::FontChange)
+        dropKept();
 }
 
 void TDBRichEdit::contextMenuEvent(QContextMenuEvent* event) { event->ignore(); }

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 
 #include "Fixture.h"
+#include "dbctrls/Bitmap.h"
+#include "rtf/RtfReader.h"
 
 using namespace dbctrlstest;
 using dbctrls::TDBImage;
@@ -137,6 +139,53 @@ TEST_F(Views, TheSameTextAgainShowsFromTheTop)
     EXPECT_EQ(view->toPlainText().trimmed(), kLong.trimmed());
 }
 
+// Texts that come back (the next student's questions) show as a fresh view shows them: the same
+// document, formats and font, the cursor where a load leaves it and the view at its top.
+TEST_F(Views, TextsShownAgainShowAsAFreshLoad)
+{
+    questions->Open();
+    TDBRichEdit* view = richEdit(vcl::ssBoth);
+    showWindow();
+    const auto expectAsFresh = [&](int question) {
+        SCOPED_TRACE(question);
+        moveTo(question);
+        QApplication::processEvents();
+        // The text read straight into an editor of the same settings.
+        QTextEdit fresh(window);
+        fresh.setGeometry(view->geometry());
+        fresh.setFrameStyle(view->frameStyle());
+        fresh.setFont(view->font());
+        fresh.show();
+        if (question == 4)  // binary
+            fresh.document()->setPlainText(QStringLiteral("(Failed to Load Stream)"));
+        else
+            rtf::loadRichOrPlain(questions->FieldByName(QStringLiteral("Pregunta"))->AsBytes(), *fresh.document());
+        QApplication::processEvents();
+        EXPECT_EQ(view->document()->toHtml(), fresh.document()->toHtml());
+        EXPECT_EQ(view->document()->defaultFont(), view->font());
+        EXPECT_EQ(view->textCursor().position(), fresh.textCursor().position());
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), fresh.verticalScrollBar()->isVisible());
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+        EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    };
+    for (const int question : {5, 1, 3, 5, 2, 1, 4, 3, 5})
+        expectAsFresh(question);
+    // Scrolled down and selected, then another text and back: at the top, nothing selected.
+    moveTo(5);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->selectAll();
+    moveTo(1);
+    moveTo(5);
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    // A new font is on the texts shown after it, whenever they were first shown.
+    QFont font = view->font();
+    font.setPointSize(font.pointSize() + 6);
+    view->setFont(font);
+    for (const int question : {1, 5, 2})
+        expectAsFresh(question);
+}
+
 TEST_F(Views, AReadOnlyViewIsSelectedAndCopiedButNeverChanged)
 {
     questions->Open();
@@ -219,6 +268,35 @@ TEST_F(Views, TheSamePictureAgainShowsAndTheSameBadBytesReportAgain)
         EXPECT_EQ(image->Picture() == first, c.picture);
         EXPECT_EQ(image->Picture().isNull(), !c.picture);
         EXPECT_EQ(boxes.size(), c.reported);
+    }
+}
+
+// Pictures that come back, in this control or another, are the pictures their bytes hold, and
+// bytes that are no bitmap are reported each time they show.
+TEST_F(Views, PicturesShownAgainAreTheirOwnAndBadOnesReportEachTime)
+{
+    setColumn("Imagen", 6, testsupport::makeBitmap(5, 7, 0x112233u));
+    setColumn("Imagen", 7, testsupport::makeBitmap(5, 7, 0x445566u));  // same size, other pixels
+    questions->Open();
+    auto* image = new TDBImage(window);
+    image->setDataSource(source);
+    image->setDataField(QStringLiteral("PregImg"));
+    auto* other = new TDBImage(window);
+    other->setDataSource(source);
+    other->setDataField(QStringLiteral("PregImg"));
+    for (const int question : {6, 7, 3, 6, 1, 7, 5, 6, 7, 3}) {
+        SCOPED_TRACE(question);
+        boxes.clear();
+        moveTo(question);
+        const QByteArray bytes = questions->FieldByName(QStringLiteral("PregImg"))->AsBytes();
+        const bool bitmap = question == 1 || question == 6 || question == 7;
+        EXPECT_EQ(boxes.size(), bitmap ? 0 : 2);  // once for each control
+        for (TDBImage* control : {image, other}) {
+            if (bitmap)
+                EXPECT_EQ(control->Picture(), dbctrls::loadBitmap(bytes));
+            else
+                EXPECT_TRUE(control->Picture().isNull());
+        }
     }
 }
 
