@@ -526,6 +526,40 @@ TEST_F(Ibx, AKeptBlobIsTheSameAndAChangedColumnShowsItsNewBytes)
     EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), QByteArray("otra"));
 }
 
+// A post writes what changed; the columns it leaves keep their stored values, blobs their bytes,
+// both on the server and in the table's own row.
+TEST_F(Ibx, APostChangingSomeColumnsKeepsTheOthers)
+{
+    const QByteArray image = testsupport::makeBitmap(3, 2);
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("PREGUNTAS"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NOPREG"), 2));
+    t->Edit();
+    t->FieldByName(QStringLiteral("IMAGEN"))->setAsBytes(image);
+    t->Post();
+    const QString text = t->FieldByName(QStringLiteral("PREGUNTA"))->AsString();
+    for (const QString& key : {QStringLiteral("C"), QStringLiteral("D")}) {
+        t->Edit();
+        t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(key);
+        t->Post();
+        EXPECT_EQ(t->FieldByName(QStringLiteral("IMAGEN"))->AsBytes(), image);
+        TIBQuery* q = st.query({QStringLiteral("SELECT Pregunta, Imagen, Respuesta FROM Preguntas WHERE NoPreg = 2")});
+        q->Open();
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Respuesta"))->AsString(), key);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Imagen"))->AsBytes(), image);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Pregunta"))->AsString(), text);
+        delete q;
+    }
+    t->Edit();
+    t->FieldByName(QStringLiteral("IMAGEN"))->Clear();
+    t->FieldByName(QStringLiteral("RESPUESTA"))->setAsString(QStringLiteral("A"));
+    t->Post();
+    st.transaction->CommitRetaining();
+    EXPECT_EQ(testsupport::scalar(db, QStringLiteral("SELECT COUNT(*) FROM PREGUNTAS WHERE NOPREG = 2 AND "
+                                                     "IMAGEN IS NULL AND RESPUESTA = 'A'")).toInt(), 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
