@@ -640,12 +640,37 @@ QVariant TDataSet::lookupValue(const TField* field) const
     return {};
 }
 
+namespace {
+
+// A whole number held as one, without a conversion.
+bool wholeNumber(const QVariant& v, qlonglong* n)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int: *n = *static_cast<const int*>(v.constData()); return true;
+    case QMetaType::LongLong: *n = *static_cast<const qlonglong*>(v.constData()); return true;
+    case QMetaType::Short: *n = *static_cast<const short*>(v.constData()); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool TDataSet::matches(int row, const QList<TField*>& fields, const QVariantList& values,
                        TLocateOptions options) const
 {
     for (int i = 0; i < fields.size(); ++i) {
-        const QVariant have = valueAt(row, fields[i]);
         const QVariant want = i < values.size() ? values[i] : QVariant();
+        if (isNumberField(fields[i]) && fields[i]->FieldKind() == fkData && row >= 0 && row < m_rows.size()) {
+            // A number column against a whole number: the buffered value itself is compared.
+            const int col = fields[i]->columnIndex();
+            qlonglong h = 0, w = 0;
+            if (Active() && col >= 0 && col < m_rows[row].size() && wholeNumber(m_rows[row][col], &h) &&
+                wholeNumber(want, &w)) {
+                if (h != w) return false;
+                continue;
+            }
+        }
+        const QVariant have = valueAt(row, fields[i]);
         if (isNullValue(have) || isNullValue(want)) {
             if (isNullValue(have) != isNullValue(want)) return false;
             continue;
