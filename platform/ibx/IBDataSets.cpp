@@ -402,9 +402,9 @@ TIBTable::~TIBTable()
     m_statements.clear();
 }
 
-void TIBTable::reread(bool keepPosition)
+void TIBTable::reread(bool keepPosition, bool lazyBatch)
 {
-    if (Active()) Requery(keepPosition);
+    if (Active()) Requery(keepPosition, lazyBatch);
 }
 
 void TIBTable::setTableName(const QString& name)
@@ -472,7 +472,8 @@ void TIBTable::setFiltered(bool value)
     if (value == Filtered()) return;
     db::TDataSet::setFiltered(value);
     forgetTexts();
-    reread(true);
+    // Without its filter a table may be large, and is often filtered again before it is read.
+    reread(true, !value);
 }
 
 bool TIBTable::setSpecialProperty(const QByteArray& name, const QVariant& value)
