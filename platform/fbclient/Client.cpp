@@ -436,6 +436,7 @@ Statement::~Statement() { free(); }
 void Statement::free()
 {
     close();
+    releaseInput();
     St st;
     if (m_outMeta) {
         m_outMeta->release();
@@ -486,6 +487,123 @@ void Statement::prepare(Attachment& att, Transaction& tra, const QString& sql)
     }
 }
 
+namespace {
+
+// What shape a value gives its slot of the input message: the same shapes again reuse the message.
+quint64 slotShape(const QVariant& v, const Column& c)
+{
+    if (!v.isValid() || v.isNull()) return 0;  // the described type, flagged null
+    if (c.type == SqlType::Blob) return 1;     // by id
+    const QMetaType mt = v.metaType();
+    switch (mt.id()) {
+    case QMetaType::Bool:
+        if (c.type == SqlType::Boolean) return 2;
+        [[fallthrough]];
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return 3;
+    case QMetaType::Double: case QMetaType::Float: return 4;
+    case QMetaType::QDateTime: return 5;
+    case QMetaType::QDate: return 6;
+    case QMetaType::QTime: return 7;
+    case QMetaType::QByteArray:
+        return (quint64(qMax(1, int(v.toByteArray().size()))) << 8) | 8;
+    default:
+        return (quint64(qBound(4, int(v.toString().size()) * 4, 32764)) << 8) | 9;
+    }
+}
+
+}  // namespace
+
+void Statement::releaseInput()
+{
+    if (m_inMeta) m_inMeta->release();
+    m_inMeta = nullptr;
+    m_inShape.clear();
+    m_inSlots.clear();
+}
+
+IMessageMetadata* Statement::inputMessage(const QVariantList& values)
+{
+    QVector<quint64> shape(values.size());
+    for (int i = 0; i < values.size(); ++i) shape[i] = slotShape(values[i], m_params[i]);
+    if (m_inMeta && shape == m_inShape) return m_inMeta;
+    releaseInput();
+
+    St st;
+    IMessageMetadata* in = m_stmt->getInputMetadata(&st);
+    st.check();
+    IMetadataBuilder* b = in->getBuilder(&st);
+    in->release();
+    st.check();
+    for (int i = 0; i < values.size(); ++i) {
+        const unsigned idx = unsigned(i);
+        const quint64 kind = shape[i] & 0xff;
+        const unsigned len = unsigned(shape[i] >> 8);
+        switch (kind) {
+        case 3:
+            b->setType(&st, idx, SQL_INT64 | 1);
+            b->setLength(&st, idx, 8);
+            b->setScale(&st, idx, 0);
+            break;
+        case 4:
+            b->setType(&st, idx, SQL_DOUBLE | 1);
+            b->setLength(&st, idx, 8);
+            b->setScale(&st, idx, 0);
+            break;
+        case 5:
+            b->setType(&st, idx, SQL_TIMESTAMP | 1);
+            b->setLength(&st, idx, sizeof(ISC_TIMESTAMP));
+            break;
+        case 6:
+            b->setType(&st, idx, SQL_TYPE_DATE | 1);
+            b->setLength(&st, idx, sizeof(ISC_DATE));
+            break;
+        case 7:
+            b->setType(&st, idx, SQL_TYPE_TIME | 1);
+            b->setLength(&st, idx, sizeof(ISC_TIME));
+            break;
+        case 8:
+            b->setType(&st, idx, SQL_VARYING | 1);
+            b->setCharSet(&st, idx, 1);  // OCTETS
+            b->setLength(&st, idx, len);
+            break;
+        case 9:
+            b->setType(&st, idx, SQL_VARYING | 1);
+            b->setCharSet(&st, idx, 4);  // UTF8
+            b->setLength(&st, idx, len);
+            break;
+        default: break;  // the described type stays
+        }
+        st.check();
+    }
+    IMessageMetadata* m = b->getMetadata(&st);
+    b->release();
+    st.check();
+    try {
+        m_inLength = m->getMessageLength(&st);
+        st.check();
+        // Where each value goes, asked once for the message, not on every run.
+        m_inSlots.resize(values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            const unsigned idx = unsigned(i);
+            InputSlot& slot = m_inSlots[i];
+            slot.offset = m->getOffset(&st, idx);
+            slot.nullOffset = m->getNullOffset(&st, idx);
+            slot.type = m->getType(&st, idx) & ~1u;
+            slot.length = m->getLength(&st, idx);
+            st.check();
+        }
+    } catch (...) {
+        m->release();
+        m_inSlots.clear();
+        throw;
+    }
+    m_inMeta = m;
+    m_inShape = std::move(shape);
+    return m;
+}
+
 QByteArray Statement::bindInput(Transaction& tra, const QVariantList& params, IMessageMetadata** meta)
 {
     *meta = nullptr;
@@ -494,97 +612,34 @@ QByteArray Statement::bindInput(Transaction& tra, const QVariantList& params, IM
                                       .arg(m_params.size())
                                       .arg(params.size()));
     if (m_params.isEmpty()) return {};
-    St st;
-    IMessageMetadata* in = m_stmt->getInputMetadata(&st);
-    st.check();
-    IMetadataBuilder* b = in->getBuilder(&st);
-    in->release();
-    st.check();
 
-    // What each value goes in as; blobs are written first and go in by id.
+    // Blobs are written first and go in by id.
     QVariantList values = params;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
-        const Column& c = m_params[i];
-        const unsigned idx = unsigned(i);
-        if (!v.isValid() || v.isNull()) continue;  // keep the described type, flagged null
+        if (m_params[i].type != SqlType::Blob || !v.isValid() || v.isNull()) continue;
         const QMetaType mt = v.metaType();
-        if (c.type == SqlType::Blob) {
-            if (mt != QMetaType::fromType<BlobQuad>()) {
-                const QByteArray data = mt == QMetaType::fromType<QByteArray>() ? v.toByteArray()
-                                                                                : v.toString().toUtf8();
-                values[i] = QVariant::fromValue(m_att->writeBlob(tra, data));
-            }
-            continue;
+        if (mt != QMetaType::fromType<BlobQuad>()) {
+            const QByteArray data = mt == QMetaType::fromType<QByteArray>() ? v.toByteArray() : v.toString().toUtf8();
+            values[i] = QVariant::fromValue(m_att->writeBlob(tra, data));
         }
-        switch (mt.id()) {
-        case QMetaType::Bool:
-            if (c.type == SqlType::Boolean) break;
-            [[fallthrough]];
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-            b->setType(&st, idx, SQL_INT64 | 1);
-            b->setLength(&st, idx, 8);
-            b->setScale(&st, idx, 0);
-            break;
-        case QMetaType::Double: case QMetaType::Float:
-            b->setType(&st, idx, SQL_DOUBLE | 1);
-            b->setLength(&st, idx, 8);
-            b->setScale(&st, idx, 0);
-            break;
-        case QMetaType::QDateTime:
-            b->setType(&st, idx, SQL_TIMESTAMP | 1);
-            b->setLength(&st, idx, sizeof(ISC_TIMESTAMP));
-            break;
-        case QMetaType::QDate:
-            b->setType(&st, idx, SQL_TYPE_DATE | 1);
-            b->setLength(&st, idx, sizeof(ISC_DATE));
-            break;
-        case QMetaType::QTime:
-            b->setType(&st, idx, SQL_TYPE_TIME | 1);
-            b->setLength(&st, idx, sizeof(ISC_TIME));
-            break;
-        case QMetaType::QByteArray: {
-            const int n = int(v.toByteArray().size());
-            b->setType(&st, idx, SQL_VARYING | 1);
-            b->setCharSet(&st, idx, 1);  // OCTETS
-            b->setLength(&st, idx, unsigned(qMax(1, n)));
-            break;
-        }
-        default: {
-            const QString s = v.toString();
-            const int chars = int(s.size());
-            b->setType(&st, idx, SQL_VARYING | 1);
-            b->setCharSet(&st, idx, 4);  // UTF8
-            b->setLength(&st, idx, unsigned(qBound(4, chars * 4, 32764)));
-            break;
-        }
-        }
-        st.check();
     }
-    IMessageMetadata* m = b->getMetadata(&st);
-    b->release();
-    st.check();
-    *meta = m;
+    IMessageMetadata* m = inputMessage(values);
 
-    QByteArray buffer(int(m->getMessageLength(&st)), '\0');
-    st.check();
+    QByteArray buffer(int(m_inLength), '\0');
     unsigned char* base = reinterpret_cast<unsigned char*>(buffer.data());
     for (int i = 0; i < values.size(); ++i) {
-        const unsigned idx = unsigned(i);
-        const unsigned off = m->getOffset(&st, idx);
-        const unsigned nullOff = m->getNullOffset(&st, idx);
-        const unsigned type = m->getType(&st, idx) & ~1u;
-        const unsigned len = m->getLength(&st, idx);
-        st.check();
+        const InputSlot& slot = m_inSlots[i];
+        const unsigned type = slot.type;
+        const unsigned len = slot.length;
         const QVariant& v = values[i];
-        short* nullFlag = reinterpret_cast<short*>(base + nullOff);
+        short* nullFlag = reinterpret_cast<short*>(base + slot.nullOffset);
         if (!v.isValid() || v.isNull()) {
             *nullFlag = -1;
             continue;
         }
         *nullFlag = 0;
-        unsigned char* p = base + off;
+        unsigned char* p = base + slot.offset;
         switch (type) {
         case SQL_INT64: {
             const qint64 n = v.metaType().id() == QMetaType::Double ? scaledToInt(v.toDouble()) : v.toLongLong();
@@ -627,11 +682,8 @@ QByteArray Statement::bindInput(Transaction& tra, const QVariantList& params, IM
         case SQL_VARYING: case SQL_TEXT: {
             const QByteArray data = v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray()
                                                                                       : v.toString().toUtf8();
-            if (unsigned(data.size()) > len) {
-                m->release();
-                *meta = nullptr;
+            if (unsigned(data.size()) > len)
                 throw rtl::EDatabaseError(QStringLiteral("Parameter %1 is too long").arg(i + 1));
-            }
             if (type == SQL_VARYING) {
                 const quint16 n = quint16(data.size());
                 std::memcpy(p, &n, 2);
@@ -650,6 +702,7 @@ QByteArray Statement::bindInput(Transaction& tra, const QVariantList& params, IM
         }
         }
     }
+    *meta = m;
     return buffer;
 }
 
@@ -770,7 +823,6 @@ QVariantList Statement::execute(Transaction& tra, const QVariantList& params)
     m_stmt->execute(&st, tra.handle(), in, in ? inBuf.data() : nullptr,
                     m_columns.isEmpty() ? nullptr : m_outMeta,
                     m_columns.isEmpty() ? nullptr : m_outBuffer.data());
-    if (in) in->release();
     st.check();
     if (m_columns.isEmpty()) return {};
     return decodeRow(reinterpret_cast<const unsigned char*>(m_outBuffer.constData()));
@@ -785,7 +837,6 @@ void Statement::open(Transaction& tra, const QVariantList& params)
     QByteArray inBuf = bindInput(tra, params, &in);
     St st;
     IResultSet* rs = m_stmt->openCursor(&st, tra.handle(), in, in ? inBuf.data() : nullptr, m_outMeta, 0);
-    if (in) in->release();
     st.check();
     m_cursor = rs;
 }

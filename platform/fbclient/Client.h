@@ -187,8 +187,11 @@ public:
     int affectedRows() const;
 
 private:
+    // The input message for these values (the statement keeps it; not to be released).
     QByteArray bindInput(Transaction& tra, const QVariantList& params,
                          Firebird::IMessageMetadata** meta);
+    Firebird::IMessageMetadata* inputMessage(const QVariantList& values);
+    void releaseInput();
     QVariantList decodeRow(const unsigned char* buffer) const;
 
     Attachment* m_att = nullptr;
@@ -199,6 +202,14 @@ private:
     QList<Column> m_columns;
     QList<Column> m_params;
     QList<QPair<unsigned, unsigned>> m_offsets;  // each column's data and null flag in m_outBuffer
+    // The last input message built, for the shapes of the values it was built for.
+    struct InputSlot {
+        unsigned offset = 0, nullOffset = 0, type = 0, length = 0;
+    };
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    QVector<quint64> m_inShape;
+    QVector<InputSlot> m_inSlots;
+    unsigned m_inLength = 0;
     QString m_sql;
 };
 

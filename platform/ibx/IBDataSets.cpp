@@ -402,9 +402,9 @@ TIBTable::~TIBTable()
     m_statements.clear();
 }
 
-void TIBTable::reread(bool keepPosition)
+void TIBTable::reread(bool keepPosition, bool lazyBatch)
 {
-    if (Active()) Requery(keepPosition);
+    if (Active()) Requery(keepPosition, lazyBatch);
 }
 
 void TIBTable::setTableName(const QString& name)
@@ -422,6 +422,7 @@ void TIBTable::setIndexName(const QString& name)
     if (name == m_indexName) return;
     m_indexName = name;
     if (!name.isEmpty()) m_indexFieldNames.clear();
+    forgetTexts();
     reread(true);
 }
 
@@ -430,6 +431,7 @@ void TIBTable::setIndexFieldNames(const QString& names)
     if (names == m_indexFieldNames) return;
     m_indexFieldNames = names;
     if (!names.isEmpty()) m_indexName.clear();
+    forgetTexts();
     reread(true);
 }
 
@@ -439,6 +441,7 @@ void TIBTable::setMasterSource(db::TDataSource* source)
     if (source && source->DataSet() == this)
         throw rtl::EDatabaseError(QStringLiteral("Circular datalinks are not allowed"));
     m_masterLink.setDataSource(source);
+    forgetTexts();
     reread(false);
 }
 
@@ -446,6 +449,7 @@ void TIBTable::setMasterFields(const QString& names)
 {
     if (names == m_masterFields) return;
     m_masterFields = names;
+    forgetTexts();
     reread(false);
 }
 
@@ -459,6 +463,7 @@ void TIBTable::setFilter(const QString& text)
 {
     if (text == Filter()) return;
     db::TDataSet::setFilter(text);
+    forgetTexts();
     if (Filtered()) reread(true);
 }
 
@@ -466,7 +471,9 @@ void TIBTable::setFiltered(bool value)
 {
     if (value == Filtered()) return;
     db::TDataSet::setFiltered(value);
-    reread(true);
+    forgetTexts();
+    // Without its filter a table may be large, and is often filtered again before it is read.
+    reread(true, !value);
 }
 
 bool TIBTable::setSpecialProperty(const QByteArray& name, const QVariant& value)
@@ -487,22 +494,40 @@ QString TIBTable::quotedTable() const
     return quoted(m_tableName);
 }
 
-QStringList TIBTable::detailFields() const
+void TIBTable::forgetTexts()
 {
-    QStringList detail = splitNames(m_indexFieldNames);
-    const QStringList master = splitNames(m_masterFields);
-    if (detail.size() < master.size()) detail = master;
-    return detail.mid(0, master.size());
+    m_texts = Texts();
+    m_texts.master = m_masterLink.DataSource() != nullptr;
 }
 
-QStringList TIBTable::conditions() const
+void TIBTable::checkTexts() const
 {
-    QStringList where;
-    if (Filtered() && !Filter().trimmed().isEmpty()) where.append(u'(' + Filter() + u')');
-    if (m_masterLink.DataSource())
-        for (const QString& f : detailFields()) where.append(quoted(f.toUpper()) + QLatin1String(" = ?"));
-    return where;
+    // A master source that goes away by itself (freed) changes the conditions too.
+    if (m_texts.master != (m_masterLink.DataSource() != nullptr)) {
+        m_texts = Texts();
+        m_texts.master = m_masterLink.DataSource() != nullptr;
+    }
 }
+
+const TIBTable::Texts& TIBTable::texts() const
+{
+    checkTexts();
+    if (m_texts.names) return m_texts;
+    Texts& t = m_texts;
+    t.masterFields = splitNames(m_masterFields);
+    QStringList detail = splitNames(m_indexFieldNames);
+    if (detail.size() < t.masterFields.size()) detail = t.masterFields;
+    t.detailFields = detail.mid(0, t.masterFields.size());
+    if (Filtered() && !Filter().trimmed().isEmpty()) t.conditions.append(u'(' + Filter() + u')');
+    if (m_masterLink.DataSource())
+        for (const QString& f : t.detailFields) t.conditions.append(quoted(f.toUpper()) + QLatin1String(" = ?"));
+    t.names = true;
+    return t;
+}
+
+QStringList TIBTable::detailFields() const { return texts().detailFields; }
+
+QStringList TIBTable::conditions() const { return texts().conditions; }
 
 QStringList TIBTable::orderFields()
 {
@@ -537,18 +562,26 @@ QStringList TIBTable::orderFields()
 
 QString TIBTable::selectSql()
 {
+    checkTexts();
+    if (!m_texts.select.isEmpty()) return m_texts.select;
     const QString table = quotedTable();
     QString sql = QStringLiteral("SELECT %1.*, %1.RDB$DB_KEY FROM %1").arg(table);
     const QStringList where = conditions();
     if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
-    return sql + orderClause();
+    sql += orderClause();
+    m_texts.select = sql;
+    return sql;
 }
 
 QString TIBTable::orderClause()
 {
+    checkTexts();
+    if (m_texts.hasOrder) return m_texts.order;
     QStringList order;
     for (const QString& f : orderFields()) order.append(quoted(f.toUpper()));
-    return order.isEmpty() ? QString() : QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
+    m_texts.order = order.isEmpty() ? QString() : QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
+    m_texts.hasOrder = true;
+    return m_texts.order;
 }
 
 QVariantList TIBTable::selectParams()
@@ -556,8 +589,9 @@ QVariantList TIBTable::selectParams()
     QVariantList values;
     if (!m_masterLink.DataSource()) return values;
     db::TDataSet* master = m_masterLink.DataSet();
-    const QStringList masterFields = splitNames(m_masterFields);
-    for (int i = 0; i < detailFields().size(); ++i) {
+    const Texts& t = texts();
+    const QStringList& masterFields = t.masterFields;
+    for (int i = 0; i < t.detailFields.size(); ++i) {
         QVariant v;
         if (master && master->Active() && !master->IsEmpty()) v = toParam(master->FieldByName(masterFields[i])->Value());
         values.append(v);
@@ -575,13 +609,30 @@ fb::Statement& TIBTable::cached(const QString& sql)
     return *st;
 }
 
-void TIBTable::freeStatements() { m_statements.clear(); }
+void TIBTable::freeStatements()
+{
+    m_statements.clear();
+    // A new attachment may find other indexes and keys: the texts are made again.
+    forgetTexts();
+}
 
 QStringList TIBTable::writableColumns() const
 {
     QStringList cols;
     for (const TFieldDef& d : m_fieldDefs) cols.append(d.Name);
     return cols;
+}
+
+const QStringList& TIBTable::quotedColumns() const
+{
+    checkTexts();
+    if (m_texts.columns.size() != m_fieldDefs.size()) {
+        m_texts.columns.clear();
+        m_texts.updates.clear();
+        m_texts.insert.clear();
+        for (const QString& c : writableColumns()) m_texts.columns.append(quoted(c));
+    }
+    return m_texts.columns;
 }
 
 void TIBTable::InternalOpen()
@@ -612,28 +663,45 @@ bool TIBTable::InternalFetch(QVector<Row>& rows, int count)
 
 void TIBTable::InternalPost(Row& row, const Row& oldRow, bool inserting)
 {
-    const QStringList cols = writableColumns();
+    const QStringList& quotedCols = quotedColumns();
+    const int count = int(quotedCols.size());
     const int keyCol = int(m_fieldDefs.size());
-    QStringList quotedCols;
-    for (const QString& c : cols) quotedCols.append(quoted(c));
     QVariantList values;
-    for (int i = 0; i < cols.size(); ++i) values.append(toParam(row.value(i)));
+    values.reserve(count + 1);
     if (inserting) {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i) marks.append(QStringLiteral("?"));
-        fb::Statement& st = cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING RDB$DB_KEY")
-                                       .arg(quotedTable(), quotedCols.join(QLatin1String(", ")),
-                                            marks.join(QLatin1String(", "))));
+        for (int i = 0; i < count; ++i) values.append(toParam(row.value(i)));
+        if (m_texts.insert.isEmpty()) {
+            QStringList marks;
+            for (int i = 0; i < count; ++i) marks.append(QStringLiteral("?"));
+            m_texts.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING RDB$DB_KEY")
+                                 .arg(quotedTable(), quotedCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        }
+        fb::Statement& st = cached(m_texts.insert);
         const QVariantList back = st.execute(transaction().handle(), values);
         if (row.size() <= keyCol) row.resize(keyCol + 1);
         row[keyCol] = back.value(0);
         m_inserted.insert(back.value(0).toByteArray());
         return;
     }
-    QStringList sets;
-    for (const QString& c : quotedCols) sets.append(c + QLatin1String(" = ?"));
-    fb::Statement& st = cached(QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?")
-                                   .arg(quotedTable(), sets.join(QLatin1String(", "))));
+    // Only the columns whose values changed are written: an unchanged blob keeps its id. A row
+    // posted unchanged is written whole, as it always was (its lock and its check stay).
+    quint64 changed = 0;
+    const bool byColumn = count <= 64;
+    if (byColumn)
+        for (int i = 0; i < count; ++i)
+            if (!(row.value(i) == oldRow.value(i)) || row.value(i).isNull() != oldRow.value(i).isNull())
+                changed |= quint64(1) << i;
+    if (changed == 0) changed = ~quint64(0);
+    QString& text = m_texts.updates[changed];
+    if (text.isEmpty()) {
+        QStringList sets;
+        for (int i = 0; i < count; ++i)
+            if (!byColumn || (changed >> i) & 1) sets.append(quotedCols[i] + QLatin1String(" = ?"));
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?").arg(quotedTable(), sets.join(QLatin1String(", ")));
+    }
+    for (int i = 0; i < count; ++i)
+        if (!byColumn || (changed >> i) & 1) values.append(toParam(row.value(i)));
+    fb::Statement& st = cached(text);
     values.append(oldRow.value(keyCol));
     st.execute(transaction().handle(), values);
     if (st.affectedRows() == 0)

@@ -206,13 +206,29 @@ private:
     QStringList orderFields();
     QString orderClause();  // " ORDER BY ..." or empty
     QStringList writableColumns() const;
+    const QStringList& quotedColumns() const;
     fb::Statement& cached(const QString& sql);
     bool anyRow(const QStringList& where, const QVariantList& params);  // asks the server
     // The locate conditions for exact key values (appended to `where` and `params`); false when
     // a key is no column of the table.
     bool keyConditions(const QList<db::TField*>& fields, const QVariantList& values, QStringList& where,
                        QVariantList& params) const;
-    void reread(bool keepPosition);
+    void reread(bool keepPosition, bool lazyBatch = false);
+
+    // The texts made from the settings, made once until a setting changes.
+    struct Texts {
+        bool master = false;  // made with a master source
+        bool names = false;
+        QStringList masterFields, detailFields, conditions;
+        bool hasOrder = false;
+        QString order, select, insert;
+        QStringList columns;              // quoted, in row order
+        QHash<quint64, QString> updates;  // by the columns written
+    };
+    const Texts& texts() const;
+    void forgetTexts();
+    void checkTexts() const;
+    mutable Texts m_texts;
 
     QString m_tableName;
     QString m_indexName;

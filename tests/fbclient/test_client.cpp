@@ -74,6 +74,39 @@ TEST_F(ClientTest, TypedValuesRoundTrip)
     tra.rollback();
 }
 
+// One prepared statement run again and again with values of other kinds and lengths: each run
+// stores its own values, whatever the runs before it sent.
+TEST_F(ClientTest, ARunTakesItsOwnValuesWhateverTheRunsBefore)
+{
+    Statement ins;
+    ins.prepare(att, tra, QStringLiteral("INSERT INTO T (I, V, D) VALUES (?, ?, ?)"));
+    const QList<QVariantList> runs{
+        {1, QStringLiteral("a"), 1.5},
+        {2, QStringLiteral("a"), 1.5},
+        {3, QStringLiteral("nueve car"), QVariant()},
+        {4, QVariant(), 2},
+        {QStringLiteral("5"), QStringLiteral("b"), QStringLiteral("3.25")},
+        {6, QByteArray("bytes"), Q_INT64_C(7)},
+    };
+    for (const QVariantList& run : runs) ins.execute(tra, run);
+    EXPECT_THROW(ins.execute(tra, {7, QString(9000, u'x'), 1}), rtl::EDatabaseError);
+    ins.execute(tra, {8, QStringLiteral("c"), 1.5});
+
+    Statement sel;
+    sel.prepare(att, tra, QStringLiteral("SELECT I, V, D FROM T ORDER BY I"));
+    sel.open(tra);
+    QList<QStringList> got;
+    QVariantList row;
+    while (sel.fetch(row))
+        got.append({row[0].toString(), row[1].isNull() ? QStringLiteral("null") : row[1].toString(),
+                     row[2].isNull() ? QStringLiteral("null") : row[2].toString()});
+    const QList<QStringList> want{{"1", "a", "1.5"}, {"2", "a", "1.5"}, {"3", "nueve car", "null"},
+                                  {"4", "null", "2"},  {"5", "b", "3.25"}, {"6", "bytes", "7"},
+                                  {"8", "c", "1.5"}};
+    EXPECT_EQ(got, want);
+    tra.rollback();
+}
+
 TEST_F(ClientTest, CursorFetchesLazilyAndCommitRetainingKeepsIt)
 {
     Statement ins;
