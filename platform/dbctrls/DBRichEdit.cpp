@@ -155,7 +155,8 @@ void TDBRichEdit::showDocument(QTextDocument* doc, const QByteArray& bytes)
     // As a load into the view leaves it: the cursor after the text, the view at its top.
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    setTextCursor(end);
+    if (end.position() != textCursor().position())
+        setTextCursor(end);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
