@@ -96,9 +96,10 @@ void TDataSet::Open()
     m_state = dsBrowse;
     m_modified = false;
     try {
-        fetchUpTo(0);
+        fetchFirstBatch(OpenFetchesFirstRowOnly());
     } catch (...) {
         m_state = dsInactive;
+        m_owed = 0;
         m_rows.clear();
         InternalClose();
         destroyAutoFields();
@@ -241,6 +242,22 @@ void TDataSet::completeBatch() const
     self->m_rows = std::move(merged);
     if (m_cur >= at) m_cur += n;
     if (m_state == dsInsert && m_insertAt >= at) self->m_insertAt += n;
+}
+
+void TDataSet::fetchFirstBatch(bool firstRowOnly)
+{
+    if (!firstRowOnly || FetchBatch() <= 1) {
+        fetchUpTo(0);
+        return;
+    }
+    while (m_rows.isEmpty() && !m_allFetched)
+        if (!InternalFetch(m_rows, 1)) m_allFetched = true;
+    for (Row& r : m_rows)
+        if (r.size() < rowWidth()) r.resize(rowWidth());
+    if (!m_allFetched) {
+        m_owedAt = int(m_rows.size());
+        m_owed = FetchBatch() - m_owedAt;
+    }
 }
 
 bool TDataSet::fetchUpTo(int index)
@@ -826,18 +843,7 @@ void TDataSet::Requery(bool keepPosition, bool lazyBatch)
     try {
         InternalOpen();
         bindFields();
-        if (lazyBatch && FetchBatch() > 1) {
-            while (m_rows.isEmpty() && !m_allFetched)
-                if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-            for (Row& r : m_rows)
-                if (r.size() < rowWidth()) r.resize(rowWidth());
-            if (!m_allFetched) {
-                m_owedAt = int(m_rows.size());
-                m_owed = FetchBatch() - m_owedAt;
-            }
-        } else {
-            fetchUpTo(0);
-        }
+        fetchFirstBatch(lazyBatch);
     } catch (...) {
         m_owed = 0;
         // The source is gone; the data set is closed rather than left over a dead cursor.
