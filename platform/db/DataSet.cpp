@@ -662,7 +662,8 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
     DataEvent(deFieldChange, reinterpret_cast<qintptr>(field));
     // Lookup fields keyed on this field show a new value too.
     for (TField* f : m_fields.m_list) {
-        if (f->FieldKind() != fkLookup) continue;
+        // A key list that does not even hold the name is not split.
+        if (f->FieldKind() != fkLookup || !f->KeyFields().contains(field->FieldName(), Qt::CaseInsensitive)) continue;
         const QStringList keys = f->KeyFields().split(u';', Qt::SkipEmptyParts);
         for (const QString& k : keys)
             if (k.trimmed().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
