@@ -1,6 +1,7 @@
 #include "db/DataSet.h"
 
 #include <QMetaMethod>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -96,9 +97,10 @@ void TDataSet::Open()
     m_state = dsBrowse;
     m_modified = false;
     try {
-        fetchUpTo(0);
+        fetchFirstBatch(OpenFetchesFirstRowOnly());
     } catch (...) {
         m_state = dsInactive;
+        m_owed = 0;
         m_rows.clear();
         InternalClose();
         destroyAutoFields();
@@ -219,15 +221,28 @@ void TDataSet::completeBatch() const
     auto* self = const_cast<TDataSet*>(this);
     int owed = std::exchange(m_owed, 0);
     QVector<Row> got;
-    while (owed > 0) {
-        const int before = int(got.size());
-        const bool more = self->InternalFetch(got, owed);
-        owed -= int(got.size()) - before;
-        if (!more) {
-            self->m_allFetched = true;
-            break;
+    // Rows that came before a failure stay, as a failing fetch of the batch itself leaves them.
+    std::exception_ptr failure;
+    try {
+        while (owed > 0) {
+            const int before = int(got.size());
+            const bool more = self->InternalFetch(got, owed);
+            owed -= int(got.size()) - before;
+            if (!more) {
+                self->m_allFetched = true;
+                break;
+            }
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    mergeBatch(got);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TDataSet::mergeBatch(QVector<Row>& got) const
+{
+    auto* self = const_cast<TDataSet*>(this);
     if (got.isEmpty()) return;
     for (Row& r : got)
         if (r.size() < rowWidth()) r.resize(rowWidth());
@@ -241,6 +256,22 @@ void TDataSet::completeBatch() const
     self->m_rows = std::move(merged);
     if (m_cur >= at) m_cur += n;
     if (m_state == dsInsert && m_insertAt >= at) self->m_insertAt += n;
+}
+
+void TDataSet::fetchFirstBatch(bool firstRowOnly)
+{
+    if (!firstRowOnly || FetchBatch() <= 1) {
+        fetchUpTo(0);
+        return;
+    }
+    while (m_rows.isEmpty() && !m_allFetched)
+        if (!InternalFetch(m_rows, 1)) m_allFetched = true;
+    for (Row& r : m_rows)
+        if (r.size() < rowWidth()) r.resize(rowWidth());
+    if (!m_allFetched) {
+        m_owedAt = int(m_rows.size());
+        m_owed = FetchBatch() - m_owedAt;
+    }
 }
 
 bool TDataSet::fetchUpTo(int index)
@@ -645,7 +676,8 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
     DataEvent(deFieldChange, reinterpret_cast<qintptr>(field));
     // Lookup fields keyed on this field show a new value too.
     for (TField* f : m_fields.m_list) {
-        if (f->FieldKind() != fkLookup) continue;
+        // A key list that does not even hold the name is not split.
+        if (f->FieldKind() != fkLookup || !f->KeyFields().contains(field->FieldName(), Qt::CaseInsensitive)) continue;
         const QStringList keys = f->KeyFields().split(u';', Qt::SkipEmptyParts);
         for (const QString& k : keys)
             if (k.trimmed().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
@@ -826,18 +858,7 @@ void TDataSet::Requery(bool keepPosition, bool lazyBatch)
     try {
         InternalOpen();
         bindFields();
-        if (lazyBatch && FetchBatch() > 1) {
-            while (m_rows.isEmpty() && !m_allFetched)
-                if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-            for (Row& r : m_rows)
-                if (r.size() < rowWidth()) r.resize(rowWidth());
-            if (!m_allFetched) {
-                m_owedAt = int(m_rows.size());
-                m_owed = FetchBatch() - m_owedAt;
-            }
-        } else {
-            fetchUpTo(0);
-        }
+        fetchFirstBatch(lazyBatch);
     } catch (...) {
         m_owed = 0;
         // The source is gone; the data set is closed rather than left over a dead cursor.

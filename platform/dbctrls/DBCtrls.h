@@ -119,9 +119,7 @@ private:
     void forget(QTextDocument* doc);
     void dropKept();
 
-    // What the document shown was loaded from (null: unknown).
-    QByteArray m_shownBytes;
-    // Most recently shown first; the first is the one shown when it was made from bytes.
+    // Most recently shown first; the first is the one shown (unless someone set another).
     std::vector<KeptDocument> m_kept;
     bool m_building = false;
     bool m_readOnly = false;

@@ -33,11 +33,18 @@ void TDBEdit::loadFromField()
     if (rebindIfStale())
         return;
     db::TField* field = m_link.Field();
+    int maxLength = -1;  // the box's own
     if (MaxLength() == 0) {
         const bool text = field && (field->DataType() == db::ftString || field->DataType() == db::ftFixedChar ||
                                     field->DataType() == db::ftWideString);
-        QLineEdit::setMaxLength(text && field->Size() > 0 ? field->Size() : 32767);
+        maxLength = text && field->Size() > 0 ? field->Size() : 32767;
     }
+    // Setting the length sets the text again (selection, cursor, undo); a new text does all that
+    // itself, so the same length is set again only when the text stays.
+    const bool sameLength = maxLength < 0 || maxLength == QLineEdit::maxLength();
+    if (!sameLength)
+        QLineEdit::setMaxLength(maxLength);
+    const QString before = text();
     const QString value = field ? field->Text() : QString();
     const bool outer = m_loading;
     m_loading = true;
@@ -48,6 +55,8 @@ void TDBEdit::loadFromField()
         throw;
     }
     m_loading = outer;
+    if (maxLength >= 0 && sameLength && text() == before)
+        QLineEdit::setMaxLength(maxLength);
 }
 
 void TDBEdit::writeToField()

@@ -166,7 +166,15 @@ public:
         setHighlightSections(false);
         setSectionResizeMode(QHeaderView::Fixed);
     }
-    QSize sizeHint() const override { return {kIndicatorWidth, QHeaderView::sizeHint().height()}; }
+    // Every section has the same empty heading, so the first shown stands for them all; the
+    // header would otherwise measure up to two hundred of them after every new set of rows.
+    QSize sizeHint() const override
+    {
+        for (int section = 0; section < count(); ++section)
+            if (!isSectionHidden(section))
+                return {kIndicatorWidth, sectionSizeFromContents(section).height()};
+        return {kIndicatorWidth, 0};
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override

@@ -66,7 +66,8 @@ void TDBRichEdit::loadText(const QByteArray& bytes)
 {
     const QByteArray key = bytes.isNull() ? QByteArray("") : bytes;
     // A question after another of the same instructions: the same text is not laid out again.
-    if (!m_shownBytes.isNull() && key == m_shownBytes) {
+    const bool shown = !m_kept.empty() && m_kept.front().document == document() && !m_kept.front().bytes.isNull();
+    if (shown && m_kept.front().bytes == key) {
         const QTextCursor cursor = textCursor();
         if (cursor.position() != 0 || cursor.hasSelection())
             setTextCursor(QTextCursor(document()));
@@ -134,7 +135,6 @@ void TDBRichEdit::showDocument(QTextDocument* doc, const QByteArray& bytes)
     m_building = true;
     setDocument(doc);
     m_building = false;
-    m_shownBytes = bytes;
     // Documents changed since they were made are of no more use.
     for (auto it = m_kept.begin(); it != m_kept.end();) {
         if (it->bytes.isNull()) {
@@ -144,10 +144,11 @@ void TDBRichEdit::showDocument(QTextDocument* doc, const QByteArray& bytes)
             ++it;
         }
     }
+    // The one shown is kept whatever its size; the others while they fit.
     m_kept.insert(m_kept.begin(), KeptDocument{bytes, doc});
-    qsizetype total = 0;
-    std::size_t keep = 0;
-    while (keep < m_kept.size() && (keep == 0 || (keep < kMaxKeptDocuments && total + m_kept[keep].bytes.size() <= kMaxKeptBytes)))
+    std::size_t keep = 1;
+    qsizetype total = bytes.size();
+    while (keep < m_kept.size() && keep < kMaxKeptDocuments && total + m_kept[keep].bytes.size() <= kMaxKeptBytes)
         total += m_kept[keep++].bytes.size();
     for (std::size_t i = keep; i < m_kept.size(); ++i)
         delete m_kept[i].document;
@@ -155,15 +156,14 @@ void TDBRichEdit::showDocument(QTextDocument* doc, const QByteArray& bytes)
     // As a load into the view leaves it: the cursor after the text, the view at its top.
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    setTextCursor(end);
+    if (end.position() != textCursor().position())
+        setTextCursor(end);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
 
 void TDBRichEdit::forget(QTextDocument* doc)
 {
-    if (doc == document())
-        m_shownBytes = QByteArray();
     for (KeptDocument& kept : m_kept) {
         if (kept.document == doc)
             kept.bytes = QByteArray();

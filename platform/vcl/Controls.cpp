@@ -2,6 +2,8 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "vcl/Forms.h"
@@ -9,6 +11,14 @@
 namespace vcl {
 
 namespace {
+
+// Every control by its widget: layout asks for the control of each child often, and a lookup
+// costs far less than a cross-cast. Never freed, as widgets may outlive static destruction.
+QHash<const QObject*, TControl*>& controlsByWidget()
+{
+    static auto* controls = new QHash<const QObject*, TControl*>;
+    return *controls;
+}
 
 // The control's own visibility: shown unless hidden explicitly, whatever its parent does.
 bool visibleFlag(const QWidget* w)
@@ -62,9 +72,11 @@ void updateTabOrder(QWidget* window)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
-TControl::TControl(QWidget* self) : m_self(self) {}
+TControl* controlOf(const QObject* object) { return object ? controlsByWidget().value(object) : nullptr; }
 
-TControl::~TControl() = default;
+TControl::TControl(QWidget* self) : m_self(self) { controlsByWidget().insert(self, this); }
+
+TControl::~TControl() { controlsByWidget().remove(m_self); }
 
 int TControl::Left() const { return m_self->x(); }
 void TControl::setLeft(int left) { setBounds(left, Top(), Width(), Height()); }
@@ -214,17 +226,25 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent()) {
-            if (event->type() == QEvent::ChildAdded) {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (watched == parent()) {
                 QObject* child = static_cast<QChildEvent*>(event)->child();
                 if (child->isWidgetType())
                     child->installEventFilter(this);
-            } else if (event->type() == QEvent::Resize) {
-                m_control->Realign();
             }
-        } else if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
-                   watched->parent() == parent()) {
-            m_control->Realign();
+            break;
+        case QEvent::Resize:
+            if (watched == parent())
+                m_control->Realign();
+            break;
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (watched != parent() && watched->parent() == parent())
+                m_control->Realign();
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -241,21 +261,33 @@ void TControl::alignChildren()
 {
     if (m_aligning)
         return;
+    struct Aligned {
+        QWidget* widget;
+        TAlign align;
+    };
+    QVarLengthArray<Aligned, 16> aligned;
+    for (QObject* child : m_self->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto* w = static_cast<QWidget*>(child);
+        if (w->isWindow() || !visibleFlag(w))
+            continue;
+        const TAlign align = alignOf(w);
+        if (align != alNone && align != alCustom)
+            aligned.append({w, align});
+    }
+    // Nothing aligned: the other children keep the places they were given.
+    if (aligned.isEmpty())
+        return;
     m_aligning = true;
     const QRect area = alignArea();
     int left = area.left(), top = area.top(), right = area.left() + area.width(), bottom = area.top() + area.height();
 
-    QList<QWidget*> aligned;
-    for (QObject* child : m_self->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow() && visibleFlag(w) && alignOf(w) != alNone && alignOf(w) != alCustom)
-            aligned << w;
-    }
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
-        QList<QWidget*> group;
-        for (QWidget* w : aligned)
-            if (alignOf(w) == align)
-                group << w;
+        QVarLengthArray<QWidget*, 16> group;
+        for (const Aligned& a : aligned)
+            if (a.align == align)
+                group.append(a.widget);
         // Controls of one alignment stack in the order of their positions, nearest the edge first.
         std::stable_sort(group.begin(), group.end(), [align](QWidget* a, QWidget* b) {
             switch (align) {

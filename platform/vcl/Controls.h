@@ -90,8 +90,9 @@ private:
     bool m_aligning = false;
 };
 
-// The control mixin of a widget, or nullptr.
-inline TControl* controlOf(QObject* object) { return dynamic_cast<TControl*>(object); }
+// The control mixin of a widget, or nullptr (also while the widget is being built or freed
+// outside the control's own lifetime).
+TControl* controlOf(const QObject* object);
 
 // Chains the Tab order of every control below `window` by TabOrder among siblings.
 void updateTabOrder(QWidget* window);

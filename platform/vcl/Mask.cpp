@@ -152,7 +152,10 @@ void TMaskEdit::setEditText(const QString& text)
 void TMaskEdit::display(int caret)
 {
     const QSignalBlocker blocker(this);
-    QLineEdit::setMaxLength(32767);  // the mask decides the length
+    // The mask decides the length. Setting a length puts the text through the widget again,
+    // so only when it is not already so.
+    if (QLineEdit::maxLength() != 32767)
+        QLineEdit::setMaxLength(32767);
     QLineEdit::setText(EditText());
     setCursorPosition(std::clamp(caret, 0, m_mask.size()));
 }
@@ -202,20 +205,20 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
         const int selEnd = selection ? selStart + selectedText().size() : cursorPosition();
 
         if (!isEditingKey(event)) {
-            if (event->matches(QKeySequence::Copy)) {
+            if (keyMatches(event, QKeySequence::Copy)) {
                 QApplication::clipboard()->setText(selectedText());
                 return;
             }
             // Moving the caret and selecting; everything else (Tab, Enter, Escape) goes on.
             const int key = event->key();
             if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
-                event->matches(QKeySequence::SelectAll))
+                keyMatches(event, QKeySequence::SelectAll))
                 QLineEdit::keyPressEvent(event);
             else
                 event->ignore();
             return;
         }
-        if (isReadOnly() || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (isReadOnly() || keyMatches(event, QKeySequence::Undo) || keyMatches(event, QKeySequence::Redo)) {
             QApplication::beep();
             return;
         }
@@ -231,10 +234,10 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
                     return;
                 clearRange(cells, caret, caret + 1);
             }
-        } else if (event->key() == Qt::Key_Delete || event->matches(QKeySequence::Cut) ||
-                   event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord) ||
-                   event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine)) {
-            if (event->matches(QKeySequence::Cut))
+        } else if (event->key() == Qt::Key_Delete || keyMatches(event, QKeySequence::Cut) ||
+                   keyMatches(event, QKeySequence::DeleteEndOfWord) || keyMatches(event, QKeySequence::DeleteStartOfWord) ||
+                   keyMatches(event, QKeySequence::DeleteEndOfLine) || keyMatches(event, QKeySequence::DeleteCompleteLine)) {
+            if (keyMatches(event, QKeySequence::Cut))
                 QApplication::clipboard()->setText(selectedText());
             if (selection)
                 clearRange(cells, selStart, selEnd);
@@ -244,7 +247,7 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event)
                 return;
         } else {
             const QString typed =
-                event->matches(QKeySequence::Paste) ? QApplication::clipboard()->text() : event->text();
+                keyMatches(event, QKeySequence::Paste) ? QApplication::clipboard()->text() : event->text();
             // A refused first character changes nothing, not even the selection.
             if (typed.isEmpty() || nextInputPosition(caret) >= m_mask.size() ||
                 !m_mask.accepts(nextInputPosition(caret), typed.at(0))) {

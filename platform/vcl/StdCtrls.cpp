@@ -52,6 +52,18 @@ QString withoutAccelerator(const QString& caption)
 
 }  // namespace
 
+bool keyMatches(const QKeyEvent* event, QKeySequence::StandardKey key)
+{
+    // The theme's bindings of a standard key, asked once: asking means going through its table.
+    static auto* bindings = new QHash<int, QList<QKeySequence>>;
+    auto known = bindings->constFind(int(key));
+    if (known == bindings->cend())
+        known = bindings->insert(int(key), QKeySequence::keyBindings(key));
+    // As QKeyEvent::matches: the keypad and group switch modifiers make no difference.
+    const int combination = int((event->modifiers() | event->key()) & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier));
+    return known->contains(QKeySequence(combination));
+}
+
 // --- TCustomEdit ------------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(QObject* owner) : QLineEdit(qobject_cast<QWidget*>(owner)), TControl(this)
@@ -111,17 +123,16 @@ void TCustomEdit::Change()
 
 bool TCustomEdit::isEditingKey(const QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
-        event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
-        event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord) ||
-        event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine))
-        return true;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         return true;
     const QString text = event->text();
-    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    return text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+    if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        text.at(0).unicode() >= 32 && text.at(0).unicode() != 127)
+        return true;
+    return keyMatches(event, QKeySequence::Paste) || keyMatches(event, QKeySequence::Cut) ||
+           keyMatches(event, QKeySequence::Undo) || keyMatches(event, QKeySequence::Redo) ||
+           keyMatches(event, QKeySequence::DeleteStartOfWord) || keyMatches(event, QKeySequence::DeleteEndOfWord) ||
+           keyMatches(event, QKeySequence::DeleteEndOfLine) || keyMatches(event, QKeySequence::DeleteCompleteLine);
 }
 
 void TCustomEdit::runEdit(const std::function<void()>& edit)
@@ -290,6 +301,10 @@ void TLabel::setShowAccelChar(bool show)
 
 void TLabel::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange) {
+        m_textWidths.clear();
+        m_lineHeight = -1;
+    }
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         adjustBounds();
@@ -299,10 +314,19 @@ void TLabel::adjustBounds()
 {
     if (!m_autoSize)
         return;
-    const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(text());
-    if (width != this->width() || metrics.height() != height()) {
-        resize(width, metrics.height());
+    const QString shown = text();
+    auto known = m_textWidths.constFind(shown);
+    if (known == m_textWidths.cend() || m_lineHeight < 0) {
+        const QFontMetrics metrics(font());
+        // A bound on what is kept: a label showing ever new texts starts over now and then.
+        if (m_textWidths.size() >= 256)
+            m_textWidths.clear();
+        known = m_textWidths.insert(shown, metrics.horizontalAdvance(shown));
+        m_lineHeight = metrics.height();
+    }
+    const int width = known.value();
+    if (width != this->width() || m_lineHeight != height()) {
+        resize(width, m_lineHeight);
         notifyParent();
     }
 }

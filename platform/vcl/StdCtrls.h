@@ -1,5 +1,7 @@
 #pragma once
 // Edits, buttons, labels and static text; includes the panels, bevels and the mask edit.
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,9 @@
 #include "vcl/Controls.h"
 
 namespace vcl {
+
+// QKeyEvent::matches, with the platform's bindings of each standard key remembered.
+bool keyMatches(const QKeyEvent* event, QKeySequence::StandardKey key);
 
 // The common base of every edit field (TEdit, TMaskEdit, and the data-aware TDBEdit).
 //
@@ -165,6 +170,10 @@ protected:
 private:
     void showCaption();
     QString m_caption;
+    // Widths of texts measured in the current font (the same caption comes back often, as the
+    // same names do); emptied when the font changes.
+    QHash<QString, int> m_textWidths;
+    int m_lineHeight = -1;
     bool m_autoSize = true;
     TAlignment m_alignment = taLeftJustify;
     bool m_transparent = true;

@@ -162,3 +162,30 @@ TEST_F(DBEdit, ARowThatCannotBeChangedRefusesKeys)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(questions->State(), db::dsBrowse);
 }
+
+// A load from the field, whether it changes the text or not, leaves the box as a new text does:
+// nothing selected, the cursor after the text, nothing to undo.
+TEST_F(DBEdit, ALoadLeavesTheCursorAfterTheTextWithNothingSelectedOrToUndo)
+{
+    sheet->Next();  // answered B
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> load;
+    } cases[] = {
+        {"the same text, selected", [&] { edit->selectAll(); }, [&] { sheet->Edit(); sheet->Cancel(); }},
+        {"the same text, cursor at its start", [&] { edit->setCursorPosition(0); }, [&] { sheet->Edit(); sheet->Cancel(); }},
+        {"a typed text undone by the row", [&] { edit->setFocus(); edit->selectAll(); QTest::keyClick(edit, 'c'); },
+         [&] { sheet->Cancel(); }},
+        {"another row's text", [&] { edit->selectAll(); }, [&] { sheet->Next(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        c.load();
+        EXPECT_FALSE(edit->hasSelectedText());
+        EXPECT_EQ(edit->cursorPosition(), edit->Text().size());
+        EXPECT_FALSE(edit->isUndoAvailable());
+    }
+    EXPECT_EQ(edit->Text(), QStringLiteral("Z"));
+}

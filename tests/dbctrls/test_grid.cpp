@@ -79,6 +79,19 @@ TEST_F(Grid, HeadingsAreTheResultsColumnNamesAndAnEmptyResultIsOneEmptyRow)
     EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
+// The row indicator is a narrow column, its rows as tall as a plain header of those rows asks.
+TEST_F(Grid, TheIndicatorIsNarrowWithTheHeightAHeaderAsks)
+{
+    search->Open();
+    QHeaderView plain(Qt::Vertical);
+    plain.setModel(grid->model());
+    plain.setFont(grid->verticalHeader()->font());
+    EXPECT_EQ(grid->verticalHeader()->sizeHint(), QSize(12, plain.sizeHint().height()));
+    grid->show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->verticalHeader()->width(), 12);
+}
+
 TEST_F(Grid, ACellClickComesOnReleaseOverAnotherCellAfterItsRowBecameCurrent)
 {
     search->Open();

@@ -186,6 +186,24 @@ TEST_F(Views, TextsShownAgainShowAsAFreshLoad)
         expectAsFresh(question);
 }
 
+// More texts than a view keeps, and one larger than all it keeps: each shows right when it
+// comes back, kept or made again.
+TEST_F(Views, TextsBeyondWhatAViewKeepsShowRightWhenTheyComeBack)
+{
+    TDBRichEdit* view = richEdit(vcl::ssBoth);
+    const QByteArray large = QByteArray("grande ").repeated(150 * 1024);
+    const auto text = [&](int i) { return i < 0 ? large : QByteArray("texto ") + QByteArray::number(i); };
+    for (const int i : {-1, 0, 1, 2})
+        view->loadText(text(i));
+    for (int i = 0; i < 300; ++i)
+        view->loadText(text(i));
+    for (const int i : {0, 299, -1, 1, 150, -1, 299}) {
+        SCOPED_TRACE(i);
+        view->loadText(text(i));
+        EXPECT_EQ(view->toPlainText().toLatin1(), text(i));
+    }
+}
+
 TEST_F(Views, AReadOnlyViewIsSelectedAndCopiedButNeverChanged)
 {
     questions->Open();

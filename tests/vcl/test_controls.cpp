@@ -62,6 +62,30 @@ protected:
     }
 };
 
+// The edits ask for standard keys with the theme's bindings remembered: the answer must be Qt's
+// for every combination bound to one of them, with and without the keypad, and for plain typing.
+TEST(Edit, RememberedKeyBindingsAnswerAsQtDoes)
+{
+    const QKeySequence::StandardKey keys[] = {
+        QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine};
+    QList<QKeyCombination> presses = {Qt::Key_A, Qt::SHIFT | Qt::Key_A, Qt::Key_5, Qt::Key_Backspace,
+                                      Qt::Key_Delete, Qt::SHIFT | Qt::Key_Delete, Qt::SHIFT | Qt::Key_Insert,
+                                      Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::Key_A};
+    for (QKeySequence::StandardKey key : keys)
+        for (const QKeySequence& binding : QKeySequence::keyBindings(key))
+            presses << binding[0];
+    for (const QKeyCombination press : QList<QKeyCombination>(presses))
+        presses << QKeyCombination(press.keyboardModifiers() | Qt::KeypadModifier, press.key());
+    for (const QKeyCombination press : presses) {
+        const QKeyEvent event(QEvent::KeyPress, press.key(), press.keyboardModifiers());
+        for (QKeySequence::StandardKey key : keys)
+            EXPECT_EQ(keyMatches(&event, key), event.matches(key))
+                << QKeySequence(press).toString().toStdString() << " standard key " << int(key);
+    }
+}
+
 TEST(Edit, ADerivedEditIsAskedBeforeAKeyChangesTheText)
 {
     TRefusingEdit edit(nullptr);
@@ -110,6 +134,34 @@ TEST_F(WindowControls, LabelsSizeToTheCaptionUnlessFixed)
     EXPECT_EQ(testWindow->Label3->geometry(), QRect(16, 40, 81, 13));
     EXPECT_TRUE(testWindow->Label3->alignment() & Qt::AlignRight);
     EXPECT_EQ(testWindow->bComenzar->Caption(), QStringLiteral("&Comenzar"));
+}
+
+// Sizes are kept per caption and font: a caption that comes back, and every caption after a font
+// change (its own or one it follows), must measure as in a fresh label.
+TEST_F(WindowControls, ALabelSizesAsFreshForACaptionThatComesBackAndAfterAFontChange)
+{
+    auto* own = testWindow->Label1;                  // a font of its own
+    auto* following = new TLabel(testWindow->Panel2);  // follows the window's font
+    auto fresh = [](TLabel* label, const QString& caption) {
+        const QFontMetrics metrics(label->font());
+        return QSize(metrics.horizontalAdvance(caption), metrics.height());
+    };
+    const QString captions[] = {QStringLiteral("MARÍA JOSÉ"), QStringLiteral("WWW"), QStringLiteral("MARÍA JOSÉ"),
+                                QString(), QStringLiteral("WWW")};
+    for (TLabel* label : {own, following})
+        for (const QString& caption : captions) {
+            label->setCaption(caption);
+            EXPECT_EQ(label->size(), fresh(label, caption)) << caption.toStdString();
+        }
+    const QSize before = following->size();
+    own->Font()->setHeight(-20);
+    testWindow->Font()->setHeight(-16);
+    ASSERT_NE(fresh(following, QStringLiteral("WWW")), before);
+    for (TLabel* label : {own, following}) {
+        EXPECT_EQ(label->size(), fresh(label, QStringLiteral("WWW")));
+        label->setCaption(QStringLiteral("MARÍA JOSÉ"));
+        EXPECT_EQ(label->size(), fresh(label, QStringLiteral("MARÍA JOSÉ")));
+    }
 }
 
 TEST_F(WindowControls, OnShowRunsOnceVisibleAndClosingFollowsTheAction)
