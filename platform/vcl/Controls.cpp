@@ -2,9 +2,13 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QCoreApplication>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QHash>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <utility>
 
 #include "vcl/Forms.h"
 
@@ -24,6 +28,15 @@ QHash<const QObject*, TControl*>& controlsByWidget()
 bool visibleFlag(const QWidget* w)
 {
     return !w->isHidden() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// Calls `f` for each child widget of `parent` that is not a window of its own.
+template <class F>
+void forEachChildControl(const QObject* parent, F&& f)
+{
+    for (QObject* child : parent->children())
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+            f(static_cast<QWidget*>(child));
 }
 
 TAlign alignOf(QWidget* w)
@@ -213,7 +226,36 @@ void TControl::notifyParent()
 
 namespace {
 
-// Watches a container and its child widgets for what moves aligned children or resizes a window.
+// Sends `w` the move and resize it has pending, as Qt does when it shows, but with `told`, the
+// size it last had on screen, as the old size; then the same to each child that this moved or
+// resized.
+void tellPending(QWidget* w, QSize told)
+{
+    if (!w->testAttribute(Qt::WA_PendingMoveEvent) && !w->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    // The children with nothing pending, and so with the size they were last told of.
+    QVarLengthArray<std::pair<QWidget*, QSize>, 8> settled;
+    forEachChildControl(w, [&settled](QWidget* c) {
+        if (!c->isHidden() && !c->testAttribute(Qt::WA_PendingMoveEvent) && !c->testAttribute(Qt::WA_PendingResizeEvent))
+            settled.append({c, c->size()});
+    });
+    if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+        QMoveEvent move(w->pos(), w->pos());
+        QCoreApplication::sendEvent(w, &move);
+        w->setAttribute(Qt::WA_PendingMoveEvent, false);
+    }
+    if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resize(w->size(), told);
+        QCoreApplication::sendEvent(w, &resize);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    for (const auto& [child, size] : settled)
+        if (child->parent() == w)
+            tellPending(child, size);
+}
+
+// Watches a container and its child widgets for what moves aligned children or resizes a window,
+// and notes the size each child was last told of (see TControl::tellPendingGeometry).
 class AlignWatcher : public QObject {
 public:
     AlignWatcher(TControl* control, QWidget* container) : QObject(container), m_control(control)
@@ -230,13 +272,21 @@ public:
         case QEvent::ChildAdded:
             if (watched == parent()) {
                 QObject* child = static_cast<QChildEvent*>(event)->child();
-                if (child->isWidgetType())
+                if (child->isWidgetType()) {
+                    m_told.remove(child);
                     child->installEventFilter(this);
+                }
             }
+            break;
+        case QEvent::ChildRemoved:
+            if (watched == parent())
+                m_told.remove(static_cast<QChildEvent*>(event)->child());
             break;
         case QEvent::Resize:
             if (watched == parent())
                 m_control->Realign();
+            else if (watched->parent() == parent())
+                m_told[watched] = static_cast<QResizeEvent*>(event)->size();
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
@@ -249,13 +299,34 @@ public:
         return false;
     }
 
+    // See TControl::tellPendingGeometry.
+    void tellPendingGeometry()
+    {
+        forEachChildControl(parent(), [this](QWidget* w) {
+            if (w->isHidden())
+                return;
+            const auto told = m_told.constFind(w);
+            if (told != m_told.cend())
+                tellPending(w, *told);
+            if (TControl* control = controlOf(w))
+                control->tellPendingGeometry();
+        });
+    }
+
 private:
     TControl* m_control;
+    QHash<const QObject*, QSize> m_told;  // the size each child was last told of
 };
 
 }  // namespace
 
-void TControl::realignOnChanges() { new AlignWatcher(this, m_self); }
+void TControl::realignOnChanges() { m_watcher = new AlignWatcher(this, m_self); }
+
+void TControl::tellPendingGeometry()
+{
+    if (m_watcher)
+        static_cast<AlignWatcher*>(m_watcher)->tellPendingGeometry();
+}
 
 void TControl::alignChildren()
 {
@@ -266,16 +337,13 @@ void TControl::alignChildren()
         TAlign align;
     };
     QVarLengthArray<Aligned, 16> aligned;
-    for (QObject* child : m_self->children()) {
-        if (!child->isWidgetType())
-            continue;
-        auto* w = static_cast<QWidget*>(child);
-        if (w->isWindow() || !visibleFlag(w))
-            continue;
+    forEachChildControl(m_self, [&aligned](QWidget* w) {
+        if (!visibleFlag(w))
+            return;
         const TAlign align = alignOf(w);
         if (align != alNone && align != alCustom)
             aligned.append({w, align});
-    }
+    });
     // Nothing aligned: the other children keep the places they were given.
     if (aligned.isEmpty())
         return;

@@ -57,6 +57,11 @@ public:
 
     // Lays out the aligned children of a container; other controls have none.
     virtual void Realign() {}
+    // Before a hidden window shows: each control below this container that shows with it and was
+    // moved or resized while hidden is told of it now, with the size it had on screen as the old
+    // size (the pending resize that Qt sends on showing knows no old size, and a rich-text view
+    // takes that for a new width and lays its whole text out again).
+    void tellPendingGeometry();
 
     // Loaded() of a control: computes the tab chain of its window once everything is read.
     void Loaded() override;
@@ -88,6 +93,7 @@ private:
     TColor m_color = clBtnFace;
     bool m_parentColor = true;
     bool m_aligning = false;
+    QObject* m_watcher = nullptr;  // of a container
 };
 
 // The control mixin of a widget, or nullptr (also while the widget is being built or freed

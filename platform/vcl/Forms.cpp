@@ -116,6 +116,13 @@ void TForm::Show()
 
 void TForm::Hide() { hide(); }
 
+void TForm::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        tellPendingGeometry();
+    QWidget::setVisible(visible);
+}
+
 void TForm::Close()
 {
     TCloseAction action = caHide;

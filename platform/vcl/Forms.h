@@ -94,6 +94,7 @@ public:
     // inside, after the window became visible and before it is on screen.
     void Show();
     void Hide();
+    void setVisible(bool visible) override;
     // Runs OnClose with caHide (caNone keeps the window); closing the main window ends the run
     // (Application->Terminate), any other is hidden (caHide) or freed later (caFree).
     // The close box and Alt+F4 take the same road.

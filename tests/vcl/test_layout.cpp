@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <functional>
 
 #include "TestWindow.h"
 #include "forms/Reader.h"
@@ -158,6 +162,82 @@ TEST(Align, LaysOutTheExamWindowAndGivesAHiddenPanelsHeightToTheClientPanel)
     EXPECT_EQ(geometry("pPreguntas"), QRect(0, 290, screen.width(), screen.height() - 290 - 105));
     EXPECT_EQ(geometry("Panel1"), QRect(screen.width() - 130, 1, 129, 103));
     delete form;
+}
+
+// The exam layout with a rich-text view filling the question panel.
+struct ExamWithText {
+    ExamWithText()
+    {
+        forms::ReadComponent(form, QString::fromLatin1(kExamLayout));
+        auto* questions = form->findChild<TPanel*>(QStringLiteral("pPreguntas"));
+        text = new QTextEdit(questions);
+        text->setProperty("Align", int(alClient));
+        text->setReadOnly(true);  // no caret, which blinks
+        QString words;
+        for (int i = 0; i < 300; ++i)
+            words += QStringLiteral("palabra%1 ").arg(i);
+        text->setPlainText(words);
+        questions->Realign();
+    }
+    ~ExamWithText() { delete form; }
+    TPanel* panel(const char* name) const { return form->findChild<TPanel*>(QString::fromLatin1(name)); }
+    void show() const
+    {
+        form->Show();
+        QTest::qWait(20);
+    }
+
+    TForm* form = new TForm(nullptr);
+    QTextEdit* text = nullptr;
+};
+
+// While the window is hidden its panels move and resize and its text changes; once shown, the
+// view must show what a window built and shown in that state at once shows.
+TEST(Align, AViewResizedWhileItsWindowWasHiddenShowsAsAFreshOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ExamWithText&)> whileShown, whileHidden;
+    };
+    const auto hideInstructions = [](ExamWithText& e) { e.panel("pInstrucciones")->setVisible(false); };
+    const auto showInstructions = [](ExamWithText& e) { e.panel("pInstrucciones")->setVisible(true); };
+    const Case cases[] = {
+        {"taller, then back", hideInstructions, showInstructions},
+        {"shorter", {}, hideInstructions},
+        {"narrower", {}, [](ExamWithText& e) { e.form->setClientWidth(600); }},
+        {"narrower and new text", {},
+         [](ExamWithText& e) {
+             e.form->setClientWidth(600);
+             e.text->setPlainText(e.text->toPlainText() + QStringLiteral(" fin"));
+         }},
+        {"narrower and back", {}, [](ExamWithText& e) {
+             e.form->setClientWidth(600);
+             e.form->setClientWidth(772);
+         }},
+    };
+    for (const Case& c : cases) {
+        ExamWithText shown;
+        shown.show();
+        if (c.whileShown)
+            c.whileShown(shown);
+        shown.form->Hide();
+        c.whileHidden(shown);
+        shown.show();
+
+        ExamWithText fresh;
+        if (c.whileShown)
+            c.whileShown(fresh);
+        c.whileHidden(fresh);
+        fresh.show();
+
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(shown.form->size(), fresh.form->size());
+        EXPECT_EQ(shown.text->geometry(), fresh.text->geometry());
+        EXPECT_EQ(shown.text->viewport()->geometry(), fresh.text->viewport()->geometry());
+        EXPECT_EQ(shown.text->document()->pageSize(), fresh.text->document()->pageSize());
+        EXPECT_EQ(shown.text->document()->size(), fresh.text->document()->size());
+        EXPECT_EQ(shown.form->grab().toImage(), fresh.form->grab().toImage());
+    }
 }
 
 }  // namespace
