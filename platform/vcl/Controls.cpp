@@ -1,11 +1,11 @@
 #include "Controls.h"
 
 #include <QChildEvent>
-#include <QEvent>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QHash>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <utility>
