@@ -348,6 +348,11 @@ void TControl::alignChildren()
     if (aligned.isEmpty())
         return;
     m_aligning = true;
+    // A failure inside a child's layout must not leave the container unable to align again.
+    const struct Done {
+        bool& aligning;
+        ~Done() { aligning = false; }
+    } done{m_aligning};
     const QRect area = alignArea();
     int left = area.left(), top = area.top(), right = area.left() + area.width(), bottom = area.top() + area.height();
 
@@ -394,7 +399,6 @@ void TControl::alignChildren()
                 control->Realign();
         }
     }
-    m_aligning = false;
 }
 
 }  // namespace vcl
