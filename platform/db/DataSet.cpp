@@ -782,15 +782,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
             // Beyond the fetched rows the source is asked first: "not found" (or a match far
             // down a large table) must not fetch the whole table.
             const int answer = options == TLocateOptions{} ? InternalLocateRow(fields, values, remote) : -1;
-            if (answer == 1 && m_owed > 0) {
-                // Found: a row of the first batch stands at its place there, as the batch read
-                // at once would have it.
-                const int from = int(m_rows.size());
-                completeBatch();
-                for (int i = from; i < m_rows.size() && found < 0; ++i)
-                    if (matches(i, fields, values, options)) found = i;
-                fromSource = found < 0 && !m_allFetched;
-            } else if (answer == 1) {
+            if (answer == 1) {
                 fromSource = true;
             } else if (answer == -1 && (options != TLocateOptions{} || InternalLocateProbe(fields, values))) {
                 for (int i = int(m_rows.size()); found < 0 && fetchUpTo(i); ++i)
