@@ -1,7 +1,6 @@
 #include "db/DataSet.h"
 
 #include <QMetaMethod>
-#include <exception>
 #include <limits>
 #include <utility>
 
@@ -221,28 +220,15 @@ void TDataSet::completeBatch() const
     auto* self = const_cast<TDataSet*>(this);
     int owed = std::exchange(m_owed, 0);
     QVector<Row> got;
-    // Rows that came before a failure stay, as a failing fetch of the batch itself leaves them.
-    std::exception_ptr failure;
-    try {
-        while (owed > 0) {
-            const int before = int(got.size());
-            const bool more = self->InternalFetch(got, owed);
-            owed -= int(got.size()) - before;
-            if (!more) {
-                self->m_allFetched = true;
-                break;
-            }
+    while (owed > 0) {
+        const int before = int(got.size());
+        const bool more = self->InternalFetch(got, owed);
+        owed -= int(got.size()) - before;
+        if (!more) {
+            self->m_allFetched = true;
+            break;
         }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    mergeBatch(got);
-    if (failure) std::rethrow_exception(failure);
-}
-
-void TDataSet::mergeBatch(QVector<Row>& got) const
-{
-    auto* self = const_cast<TDataSet*>(this);
     if (got.isEmpty()) return;
     for (Row& r : got)
         if (r.size() < rowWidth()) r.resize(rowWidth());

@@ -555,7 +555,6 @@ private:
     // Fetches what a lazy re-read still owes its first batch; the rows it brings go where the
     // batch ends, before any row posted since.
     void completeBatch() const;
-    void mergeBatch(QVector<Row>& got) const;
     void fetchFirstBatch(bool firstRowOnly);
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
