@@ -96,10 +96,9 @@ void TDataSet::Open()
     m_state = dsBrowse;
     m_modified = false;
     try {
-        fetchFirstBatch(OpenFetchesFirstRowOnly());
+        fetchUpTo(0);
     } catch (...) {
         m_state = dsInactive;
-        m_owed = 0;
         m_rows.clear();
         InternalClose();
         destroyAutoFields();
@@ -242,22 +241,6 @@ void TDataSet::completeBatch() const
     self->m_rows = std::move(merged);
     if (m_cur >= at) m_cur += n;
     if (m_state == dsInsert && m_insertAt >= at) self->m_insertAt += n;
-}
-
-void TDataSet::fetchFirstBatch(bool firstRowOnly)
-{
-    if (!firstRowOnly || FetchBatch() <= 1) {
-        fetchUpTo(0);
-        return;
-    }
-    while (m_rows.isEmpty() && !m_allFetched)
-        if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-    for (Row& r : m_rows)
-        if (r.size() < rowWidth()) r.resize(rowWidth());
-    if (!m_allFetched) {
-        m_owedAt = int(m_rows.size());
-        m_owed = FetchBatch() - m_owedAt;
-    }
 }
 
 bool TDataSet::fetchUpTo(int index)
@@ -844,7 +827,18 @@ void TDataSet::Requery(bool keepPosition, bool lazyBatch)
     try {
         InternalOpen();
         bindFields();
-        fetchFirstBatch(lazyBatch);
+        if (lazyBatch && FetchBatch() > 1) {
+            while (m_rows.isEmpty() && !m_allFetched)
+                if (!InternalFetch(m_rows, 1)) m_allFetched = true;
+            for (Row& r : m_rows)
+                if (r.size() < rowWidth()) r.resize(rowWidth());
+            if (!m_allFetched) {
+                m_owedAt = int(m_rows.size());
+                m_owed = FetchBatch() - m_owedAt;
+            }
+        } else {
+            fetchUpTo(0);
+        }
     } catch (...) {
         m_owed = 0;
         // The source is gone; the data set is closed rather than left over a dead cursor.

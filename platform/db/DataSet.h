@@ -519,9 +519,6 @@ protected:
     virtual int rowWidth() const { return int(m_fieldDefs.size()); }
     // Number of rows a move fetches at once.
     virtual int FetchBatch() const { return 100; }
-    // Whether an open fetches only the first row, the rest of the first batch coming as a lazy
-    // re-read's does (a source whose rows cost a call each).
-    virtual bool OpenFetchesFirstRowOnly() const { return false; }
     // The field class for a column when the data set has no persistent fields.
     virtual TField* CreateFieldFor(TFieldType type) { return createFieldForType(type, nullptr); }
 
@@ -555,7 +552,6 @@ private:
     // Fetches what a lazy re-read still owes its first batch; the rows it brings go where the
     // batch ends, before any row posted since.
     void completeBatch() const;
-    void fetchFirstBatch(bool firstRowOnly);
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
     void beginInsert(int at);

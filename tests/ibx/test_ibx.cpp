@@ -429,38 +429,6 @@ TEST_F(Ibx, ATableLeftUnfilteredShowsWhatAWholeFirstBatchGives)
     }
 }
 
-// An opened table too fetches the rest of its first batch when used: a row inserted before the
-// first row, then every row, come as from a whole first batch.
-TEST_F(Ibx, AnOpenedTableShowsWhatAWholeFirstBatchGives)
-{
-    testsupport::execute(db, QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 30) DO BEGIN "
-        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (100 + :i / 10, MOD(:i, 10)); i = i + 1; END END"));
-    Station st(db);
-    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
-    t->setBufferChunks(10);
-    t->Open();
-    EXPECT_FALSE(t->IsEmpty());
-    EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 1);
-    t->Insert();
-    t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(300);
-    t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(1);
-    t->Post();
-    EXPECT_EQ(t->RecNo(), 1);
-    t->Next();
-    EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 1);
-    EXPECT_EQ(t->FetchedCount(), 11);
-    t->FetchAll();
-    QList<int> order;
-    for (int i = 0; i < t->FetchedCount(); ++i)
-        order << t->valueAt(i, t->FieldByName(QStringLiteral("NFICHA"))).toInt() * 100 +
-                     t->valueAt(i, t->FieldByName(QStringLiteral("NOPREG"))).toInt();
-    QList<int> want{30001, 101, 102, 103, 201, 202};
-    for (int i = 0; i < 30; ++i) want << (100 + i / 10) * 100 + i % 10;
-    EXPECT_EQ(order, want);
-    st.transaction->Rollback();
-}
-
 TEST_F(Ibx, ARowInsertedWhileTheCursorIsOpenIsNotFetchedTwice)
 {
     testsupport::execute(db, QStringLiteral(
