@@ -92,7 +92,6 @@ void TDataSet::Open()
     }
     m_rows.clear();
     m_allFetched = false;
-    m_owed = 0;
     m_state = dsBrowse;
     m_modified = false;
     try {
@@ -121,7 +120,6 @@ void TDataSet::Close()
     InternalClose();
     m_rows.clear();
     m_allFetched = false;
-    m_owed = 0;
     m_state = dsInactive;
     m_cur = -1;
     m_pending = false;
@@ -213,39 +211,8 @@ QStringList TDataSet::FieldDefNames()
 
 // --- fetching --------------------------------------------------------------------------------
 
-void TDataSet::completeBatch() const
-{
-    if (m_owed <= 0) return;
-    auto* self = const_cast<TDataSet*>(this);
-    int owed = std::exchange(m_owed, 0);
-    QVector<Row> got;
-    while (owed > 0) {
-        const int before = int(got.size());
-        const bool more = self->InternalFetch(got, owed);
-        owed -= int(got.size()) - before;
-        if (!more) {
-            self->m_allFetched = true;
-            break;
-        }
-    }
-    if (got.isEmpty()) return;
-    for (Row& r : got)
-        if (r.size() < rowWidth()) r.resize(rowWidth());
-    const int at = m_owedAt;
-    const int n = int(got.size());
-    QVector<Row> merged;
-    merged.reserve(m_rows.size() + n);
-    for (int i = 0; i < at; ++i) merged.append(std::move(self->m_rows[i]));
-    for (Row& r : got) merged.append(std::move(r));
-    for (int i = at; i < m_rows.size(); ++i) merged.append(std::move(self->m_rows[i]));
-    self->m_rows = std::move(merged);
-    if (m_cur >= at) m_cur += n;
-    if (m_state == dsInsert && m_insertAt >= at) self->m_insertAt += n;
-}
-
 bool TDataSet::fetchUpTo(int index)
 {
-    completeBatch();
     while (index >= m_rows.size() && !m_allFetched) {
         const int before = int(m_rows.size());
         if (!InternalFetch(m_rows, qMax(1, FetchBatch()))) m_allFetched = true;
@@ -257,7 +224,6 @@ bool TDataSet::fetchUpTo(int index)
 
 int TDataSet::FetchMore(int count)
 {
-    completeBatch();
     if (!Active() || m_allFetched || count <= 0) return 0;
     const int before = int(m_rows.size());
     fetchUpTo(before + count - 1);
@@ -419,7 +385,6 @@ int TDataSet::CurrentIndex() const
 
 void TDataSet::resolvePending() const
 {
-    completeBatch();
     if (!m_pending) return;
     auto* self = const_cast<TDataSet*>(this);
     int found = -1;
@@ -504,7 +469,6 @@ void TDataSet::writeRow()
     const Row old = inserting ? Row() : m_rows[m_cur];
     InternalPost(row, old, inserting);  // raises: the row stays in edit state where it was
     if (inserting) {
-        if (m_owed > 0 && m_insertAt < m_owedAt) ++m_owedAt;
         m_rows.insert(m_insertAt, row);
         m_cur = m_insertAt;
         m_pending = false;
@@ -594,7 +558,6 @@ QVariant TDataSet::rawValue(const TField* field, int row) const
     const int col = field->columnIndex();
     if (col < 0 || !Active()) return {};
     const Row* r = nullptr;
-    if (row >= 0) completeBatch();
     if (row == -2) r = &currentRow();
     else if (row >= 0 && row < m_rows.size()) r = &m_rows[row];
     if (!r || col >= r->size()) return {};
@@ -736,9 +699,6 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     QVariantList values;
     if (fields.size() == 1) values.append(keyValues);
     else values = keyValues.toList();
-    // The source finds the first exact match as a search through the whole first batch would;
-    // rows posted since, or a search with options, need the batch itself.
-    if (m_owed > 0 && (options != TLocateOptions{} || m_rows.size() > m_owedAt)) completeBatch();
 
     const int before = m_pending || m_state != dsBrowse ? -1 : m_cur;
     int found = -1;
@@ -812,10 +772,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
 
 // --- re-reading ------------------------------------------------------------------------------
 
-void TDataSet::Requery(bool keepPosition, bool lazyBatch)
+void TDataSet::Requery(bool keepPosition)
 {
     if (!Active()) return;
-    m_owed = 0;
     const bool wasEditing = m_state == dsEdit || m_state == dsInsert;
     discardEdit();
     const Row old = m_pending ? m_pendingRow : (m_cur >= 0 && m_cur < m_rows.size()) ? m_rows[m_cur] : Row();
@@ -827,20 +786,8 @@ void TDataSet::Requery(bool keepPosition, bool lazyBatch)
     try {
         InternalOpen();
         bindFields();
-        if (lazyBatch && FetchBatch() > 1) {
-            while (m_rows.isEmpty() && !m_allFetched)
-                if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-            for (Row& r : m_rows)
-                if (r.size() < rowWidth()) r.resize(rowWidth());
-            if (!m_allFetched) {
-                m_owedAt = int(m_rows.size());
-                m_owed = FetchBatch() - m_owedAt;
-            }
-        } else {
-            fetchUpTo(0);
-        }
+        fetchUpTo(0);
     } catch (...) {
-        m_owed = 0;
         // The source is gone; the data set is closed rather than left over a dead cursor.
         m_rows.clear();
         m_state = dsInactive;

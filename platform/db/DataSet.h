@@ -433,16 +433,8 @@ public:
     QStringList FieldDefNames();
 
     // For a grid: rows already fetched, fetching more, and reading a buffered row without moving.
-    int FetchedCount() const
-    {
-        completeBatch();
-        return int(m_rows.size());
-    }
-    bool AllFetched() const
-    {
-        completeBatch();
-        return m_allFetched;
-    }
+    int FetchedCount() const { return int(m_rows.size()); }
+    bool AllFetched() const { return m_allFetched; }
     int FetchMore(int count);  // returns how many rows came
     void FetchAll();
     int CurrentIndex() const;  // 0-based; -1 when no row
@@ -524,20 +516,13 @@ protected:
 
     // Re-reads the rows (a changed filter or master row) and stands on the row equal to the one
     // current before when `keepPosition` and it is still there, else on the first row.
-    // `lazyBatch`: only the first row is fetched now; the rest of the first batch comes when
-    // anything reads the rows beyond the current one or moves (a large result the caller may
-    // leave again before using it).
-    void Requery(bool keepPosition, bool lazyBatch = false);
+    void Requery(bool keepPosition);
     // Drops a pending edit without writing it.
     void discardEdit();
     void setReadOnlyDataSet(bool v) { m_readOnly = v; }
     // Extra columns a row carries beyond the described ones (e.g. a row identifier), by index.
     const Row& currentRow() const;
-    const QVector<Row>& rows() const
-    {
-        completeBatch();
-        return m_rows;
-    }
+    const QVector<Row>& rows() const { return m_rows; }
     [[noreturn]] void raiseError(const QString& message) const;
     void checkActive() const;
     QList<TFieldDef> m_fieldDefs;  // filled by InternalOpen (or earlier, by a prepare)
@@ -549,9 +534,6 @@ private:
     void bindFields();
     void destroyAutoFields();
     bool fetchUpTo(int index);  // ensures row `index` is fetched if it exists
-    // Fetches what a lazy re-read still owes its first batch; the rows it brings go where the
-    // batch ends, before any row posted since.
-    void completeBatch() const;
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
     void beginInsert(int at);
@@ -569,8 +551,6 @@ private:
     QList<TDataSource*> m_sources;
     QVector<Row> m_rows;
     bool m_allFetched = false;
-    mutable int m_owed = 0;    // rows still owed to the first batch
-    mutable int m_owedAt = 0;  // where they go in m_rows
     mutable int m_cur = -1;
     mutable bool m_pending = false;
     Row m_pendingRow;

@@ -402,9 +402,9 @@ TIBTable::~TIBTable()
     m_statements.clear();
 }
 
-void TIBTable::reread(bool keepPosition, bool lazyBatch)
+void TIBTable::reread(bool keepPosition)
 {
-    if (Active()) Requery(keepPosition, lazyBatch);
+    if (Active()) Requery(keepPosition);
 }
 
 void TIBTable::setTableName(const QString& name)
@@ -472,8 +472,7 @@ void TIBTable::setFiltered(bool value)
     if (value == Filtered()) return;
     db::TDataSet::setFiltered(value);
     forgetTexts();
-    // Without its filter a table may be large, and is often filtered again before it is read.
-    reread(true, !value);
+    reread(true);
 }
 
 bool TIBTable::setSpecialProperty(const QByteArray& name, const QVariant& value)

@@ -215,7 +215,7 @@ private:
     // a key is no column of the table.
     bool keyConditions(const QList<db::TField*>& fields, const QVariantList& values, QStringList& where,
                        QVariantList& params) const;
-    void reread(bool keepPosition, bool lazyBatch = false);
+    void reread(bool keepPosition);
 
     // The texts made from the settings, made once until a setting changes.
     struct Texts {

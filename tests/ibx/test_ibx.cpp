@@ -368,67 +368,6 @@ TEST_F(Ibx, LeavingASheetOfALargeTableFetchesOnlyWhatAMoveNeeds)
     EXPECT_EQ(t->RecNo(), 5 + 20000 + 1);  // the fixture, the generated rows, then (9, 1)
 }
 
-// A table whose filter is switched off fetches the rest of its first batch only when used: what
-// it then shows and where it stands are what a whole first batch read at once gives.
-TEST_F(Ibx, ATableLeftUnfilteredShowsWhatAWholeFirstBatchGives)
-{
-    testsupport::execute(db, QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 30) DO BEGIN "
-        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (100 + :i / 10, MOD(:i, 10)); i = i + 1; END END"));
-    // In the table's order: the 5 rows of the fixture, then (100, 0) .. (102, 9).
-    struct Case {
-        const char* what;
-        std::function<void(TIBTable*)> act;
-        int recNo, nficha, nopreg, fetched;
-    };
-    const Case cases[] = {
-        {"prior", [](TIBTable* t) { t->Prior(); }, 20, 101, 4, 30},
-        {"next", [](TIBTable* t) { t->Next(); }, 22, 101, 6, 30},
-        {"locate in the batch",
-         [](TIBTable* t) { ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{100, 3})); }, 9, 100, 3,
-         10},
-        {"locate with options",
-         [](TIBTable* t) { ASSERT_TRUE(t->Locate(QStringLiteral("NOPREG"), 2, db::loPartialKey)); }, 2, 1, 2, 10},
-        {"insert after the batch",
-         [](TIBTable* t) {
-             t->Insert();
-             t->FieldByName(QStringLiteral("NFICHA"))->setAsInteger(7);
-             t->FieldByName(QStringLiteral("NOPREG"))->setAsInteger(7);
-             t->Post();
-             EXPECT_EQ(t->RecNo(), 11);
-             t->Prior();
-         },
-         10, 100, 4, 11},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Station st(db);
-        TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
-        t->setBufferChunks(10);
-        t->setFilter(QStringLiteral("NFicha = 101"));
-        t->setFiltered(true);
-        t->Open();
-        ASSERT_TRUE(t->Locate(QStringLiteral("NOPREG"), 5));
-        t->setFiltered(false);
-        EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 5);
-        c.act(t);
-        EXPECT_EQ(t->FetchedCount(), c.fetched);
-        EXPECT_EQ(t->RecNo(), c.recNo);
-        EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), c.nficha);
-        EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), c.nopreg);
-        t->FetchAll();
-        QList<int> order;
-        for (int i = 0; i < t->FetchedCount(); ++i)
-            order << t->valueAt(i, t->FieldByName(QStringLiteral("NFICHA"))).toInt() * 100 +
-                         t->valueAt(i, t->FieldByName(QStringLiteral("NOPREG"))).toInt();
-        QList<int> want{101, 102, 103, 201, 202};
-        for (int i = 0; i < 30; ++i) want << (100 + i / 10) * 100 + i % 10;
-        if (order.size() == 36) want.insert(10, 707);
-        EXPECT_EQ(order, want);
-        st.transaction->Rollback();
-    }
-}
-
 TEST_F(Ibx, ARowInsertedWhileTheCursorIsOpenIsNotFetchedTwice)
 {
     testsupport::execute(db, QStringLiteral(
