@@ -69,6 +69,7 @@ protected:
     bool InternalFetch(QVector<Row>& rows, int count) override;
     QByteArray InternalReadBlob(const db::BlobId& id) const override;
     int FetchBatch() const override { return m_bufferChunks; }
+    bool OpenFetchesFirstRowOnly() const override { return true; }
     db::TField* CreateFieldFor(db::TFieldType type) override;
 
     // Connects and starts the transaction when needed; raises when that fails.
@@ -187,8 +188,6 @@ protected:
     QVariantList selectParams() override;
     void freeStatements() override;
     int hiddenColumns() const override { return 1; }  // RDB$DB_KEY
-    // A whole table is often large and filtered or located before its rows are read.
-    bool OpenFetchesFirstRowOnly() const override { return true; }
 
     void InternalOpen() override;
     bool InternalFetch(QVector<Row>& rows, int count) override;
