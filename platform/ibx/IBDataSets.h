@@ -69,7 +69,6 @@ protected:
     bool InternalFetch(QVector<Row>& rows, int count) override;
     QByteArray InternalReadBlob(const db::BlobId& id) const override;
     int FetchBatch() const override { return m_bufferChunks; }
-    bool OpenFetchesFirstRowOnly() const override { return true; }
     db::TField* CreateFieldFor(db::TFieldType type) override;
 
     // Connects and starts the transaction when needed; raises when that fails.
