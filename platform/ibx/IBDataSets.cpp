@@ -696,22 +696,22 @@ void TIBTable::InternalPost(Row& row, const Row& oldRow, bool inserting)
         QStringList sets;
         for (int i = 0; i < count; ++i)
             if (!byColumn || (changed >> i) & 1) sets.append(quotedCols[i] + QLatin1String(" = ?"));
-        text = QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ?").arg(quotedTable(), sets.join(QLatin1String(", ")));
+        // The returned key (null when no row was written) answers in the same call as the write.
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE RDB$DB_KEY = ? RETURNING RDB$DB_KEY")
+                   .arg(quotedTable(), sets.join(QLatin1String(", ")));
     }
     for (int i = 0; i < count; ++i)
         if (!byColumn || (changed >> i) & 1) values.append(toParam(row.value(i)));
     fb::Statement& st = cached(text);
     values.append(oldRow.value(keyCol));
-    st.execute(transaction().handle(), values);
-    if (st.affectedRows() == 0)
+    if (st.execute(transaction().handle(), values).value(0).isNull())
         throw rtl::EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 
 void TIBTable::InternalDelete(const Row& row)
 {
-    fb::Statement& st = cached(QStringLiteral("DELETE FROM %1 WHERE RDB$DB_KEY = ?").arg(quotedTable()));
-    st.execute(transaction().handle(), {row.value(int(m_fieldDefs.size()))});
-    if (st.affectedRows() == 0)
+    fb::Statement& st = cached(QStringLiteral("DELETE FROM %1 WHERE RDB$DB_KEY = ? RETURNING RDB$DB_KEY").arg(quotedTable()));
+    if (st.execute(transaction().handle(), {row.value(int(m_fieldDefs.size()))}).value(0).isNull())
         throw rtl::EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 

@@ -153,6 +153,43 @@ TEST_F(Ibx, RowsWithoutPrimaryKeyAreUpdatedByDbKey)
     EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 6);
 }
 
+// A row removed behind the table's back is neither written nor deleted: the post and the delete
+// say so, and a row still there is written and deleted as ever.
+TEST_F(Ibx, ARowRemovedBehindTheTableIsReportedOnPostAndDelete)
+{
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    const auto message = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const rtl::EDatabaseError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString gone = QStringLiteral("Record not found or changed by another user");
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 2}));
+    st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 2 AND NOPREG = 2"));
+    t->Edit();
+    t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+    EXPECT_EQ(message([&] { t->Post(); }), gone);
+    EXPECT_EQ(t->State(), db::dsEdit);
+    t->Cancel();
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 1}));
+    st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 1 AND NOPREG = 1"));
+    EXPECT_EQ(message([&] { t->Delete(); }), gone);
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 2}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+    EXPECT_EQ(message([&] { t->Post(); }), QStringLiteral("no error"));
+    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 3}));
+    EXPECT_EQ(message([&] { t->Delete(); }), QStringLiteral("no error"));
+    st.transaction->CommitRetaining();
+    EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 2);
+    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 1 AND NOPREG = 2 AND VALIDO = 'F'")), 1);
+}
+
 TEST_F(Ibx, UniqueViolationIsAnInterBaseErrorAndTheRowStaysInInsert)
 {
     Station st(db);
