@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include "uDMPrincipal.h"
@@ -104,6 +103,11 @@ int Station::currentQuestion() const { return DMPrincipal ? DMPrincipal->tRespNO
 
 bool Station::atSheetEnd() const { return DMPrincipal && DMPrincipal->tResp->Eof(); }
 
+bool Station::atLastRow() const
+{
+    return DMPrincipal && DMPrincipal->tResp->CurrentIndex() == DMPrincipal->tResp->RecordCount() - 1;
+}
+
 void Station::reviewFromFirst()
 {
     // The navigator's buttons in their order: first, prior, next, last, post.
@@ -111,6 +115,27 @@ void Station::reviewFromFirst()
     if (buttons.isEmpty()) throw rtl::Exception(QStringLiteral("the navigator has no buttons"));
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
     fExamen->eResp->setFocus();
+}
+
+QString Station::sheetState() const
+{
+    if (!running()) return QStringLiteral("not running");
+    auto* dm = DMPrincipal;
+    const auto buttons = fExamen->DBNavigator->findChildren<QAbstractButton*>();
+    return QStringLiteral("row %1 of %2 (question %3, answer '%4', state %5, bof %6, eof %7), question shown %8, "
+                          "box '%9', first button %10, exam window %11")
+        .arg(dm->tResp->CurrentIndex())
+        .arg(dm->tResp->RecordCount())
+        .arg(dm->tRespNOPREG->AsInteger())
+        .arg(dm->tRespRESPUESTA->AsString())
+        .arg(int(dm->tResp->State()))
+        .arg(dm->tResp->Bof())
+        .arg(dm->tResp->Eof())
+        .arg(dm->qPreg->IsEmpty() ? -1 : dm->qPreg->FieldByName(QStringLiteral("NoPreg"))->AsInteger())
+        .arg(fExamen->eResp->Text())
+        .arg(buttons.isEmpty() ? QStringLiteral("none") : buttons.first()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+        .arg(fExamen->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+        + QStringLiteral(", selected %1, cursor %2").arg(fExamen->eResp->hasSelectedText()).arg(fExamen->eResp->cursorPosition());
 }
 
 void Station::openSearch()

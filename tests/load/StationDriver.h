@@ -43,8 +43,11 @@ public:
     // The question number of the answer row (-1 when the data module is gone).
     int currentQuestion() const;
     bool atSheetEnd() const;
+    bool atLastRow() const;
     // The navigator's "first" button.
     void reviewFromFirst();
+    // Where the answer sheet and the question shown stand, for a report.
+    QString sheetState() const;
 
     // The search panel: opens it when hidden; sets the paternal surname edit to `text`
     // (a search), then types `key` (another search).

@@ -89,6 +89,7 @@ int main(int argc, char** argv)
             const int ends = st.endQuestions;
             const int question = st.currentQuestion();
             const QChar letter(u'A' + (nficha + question + pass) % nOptions);
+            const auto boxes = st.errors.size();
             QElapsedTimer t;
             t.start();
             st.answer(letter);
@@ -97,12 +98,23 @@ int main(int argc, char** argv)
             if (st.currentQuestion() != question || st.endQuestions != ends) {
                 ++answered;
                 if (latencyOut.device()) latencyOut << us << '\n';
+            } else if (st.errors.size() == boxes) {
+                // Every key typed differs from the stored answer and is an option: it must be taken.
+                say(QStringLiteral("error\tstudent %1: '%2' not taken; %3").arg(nficha).arg(letter).arg(st.sheetState()));
+                stop = true;
+                break;
             }
             if (lastStudent && !paused && answered == p.value(pauseAfter).toInt()) {
                 paused = true;
                 waitForGo();
             }
             if (st.endQuestions != ends) {
+                // The end of the sheet is asked about on its last row, which stays current.
+                if (!st.atLastRow()) {
+                    say(QStringLiteral("error\tstudent %1: the end of the sheet left another row current; %2").arg(nficha).arg(st.sheetState()));
+                    stop = true;
+                    break;
+                }
                 if (!reviews || pass == 1) break;
                 pass = 1;  // Yes: review from the first row, changing every answer
                 st.reviewFromFirst();
