@@ -39,12 +39,11 @@ void TDBEdit::loadFromField()
                                     field->DataType() == db::ftWideString);
         maxLength = text && field->Size() > 0 ? field->Size() : 32767;
     }
-    // Setting the length sets the text again (selection, cursor, undo); a new text does all that
-    // itself, so the same length is set again only when the text stays.
+    // Setting the length sets the text again (selection, cursor, undo): only a new length is set.
+    // A load of the text already shown leaves the box as it is, a selected answer selected.
     const bool sameLength = maxLength < 0 || maxLength == QLineEdit::maxLength();
     if (!sameLength)
         QLineEdit::setMaxLength(maxLength);
-    const QString before = text();
     const QString value = field ? field->Text() : QString();
     const bool outer = m_loading;
     m_loading = true;
@@ -55,8 +54,6 @@ void TDBEdit::loadFromField()
         throw;
     }
     m_loading = outer;
-    if (maxLength >= 0 && sameLength && text() == before)
-        QLineEdit::setMaxLength(maxLength);
 }
 
 void TDBEdit::writeToField()

@@ -173,8 +173,6 @@ TEST_F(DBEdit, ALoadLeavesTheCursorAfterTheTextWithNothingSelectedOrToUndo)
         std::function<void()> before;
         std::function<void()> load;
     } cases[] = {
-        {"the same text, selected", [&] { edit->selectAll(); }, [&] { sheet->Edit(); sheet->Cancel(); }},
-        {"the same text, cursor at its start", [&] { edit->setCursorPosition(0); }, [&] { sheet->Edit(); sheet->Cancel(); }},
         {"a typed text undone by the row", [&] { edit->setFocus(); edit->selectAll(); QTest::keyClick(edit, 'c'); },
          [&] { sheet->Cancel(); }},
         {"another row's text", [&] { edit->selectAll(); }, [&] { sheet->Next(); }},
@@ -188,4 +186,20 @@ TEST_F(DBEdit, ALoadLeavesTheCursorAfterTheTextWithNothingSelectedOrToUndo)
         EXPECT_FALSE(edit->isUndoAvailable());
     }
     EXPECT_EQ(edit->Text(), QStringLiteral("Z"));
+}
+
+// A load that brings the text the box already shows changes nothing in it: a selected answer
+// stays selected, so the next letter typed replaces it.
+TEST_F(DBEdit, ALoadOfTheSameTextLeavesTheBoxAsItWas)
+{
+    sheet->Next();  // answered B
+    edit->selectAll();
+    sheet->Edit();
+    sheet->Cancel();
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("B"));
+    edit->setCursorPosition(0);
+    sheet->Edit();
+    sheet->Cancel();
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursorPosition(), 0);
 }
