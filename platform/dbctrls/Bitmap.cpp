@@ -98,6 +98,13 @@ QImage loadBitmap(const QByteArray& bytes)
     // Only a Windows bitmap is a picture here, whatever else QImage could read.
     if (!file.startsWith("BM") || !holdsItsRows(file) || !image.loadFromData(file, "BMP") || image.isNull())
         throw rtl::EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    // A pixel may name a colour beyond a short palette, and QImage then reads past its table.
+    // Such a pixel is black, as QImage paints it.
+    if (image.depth() <= 8 && image.colorCount() > 0 && image.colorCount() < (1 << image.depth())) {
+        QList<QRgb> table = image.colorTable();
+        table.resize(qsizetype(1) << image.depth(), qRgb(0, 0, 0));
+        image.setColorTable(table);
+    }
     return image;
 }
 

@@ -18,6 +18,30 @@ QByteArray withHeader(const QByteArray& body, quint16 a, quint16 b, quint32 coun
     return header + body;
 }
 
+// An uncompressed 8-bit bitmap of one row, its palette `palette` colours long.
+QByteArray oneRowOf8Bits(const QList<quint8>& pixels, const QList<QRgb>& palette)
+{
+    const qsizetype stride = (pixels.size() + 3) / 4 * 4;
+    const qsizetype offset = 14 + 40 + palette.size() * 4;
+    QByteArray file(offset + stride, '\0');
+    char* p = file.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian(quint32(file.size()), p + 2);
+    qToLittleEndian(quint32(offset), p + 10);
+    qToLittleEndian(quint32(40), p + 14);
+    qToLittleEndian(qint32(pixels.size()), p + 18);
+    qToLittleEndian(qint32(1), p + 22);
+    qToLittleEndian(quint16(1), p + 26);
+    qToLittleEndian(quint16(8), p + 28);
+    qToLittleEndian(quint32(palette.size()), p + 46);
+    for (qsizetype i = 0; i < palette.size(); ++i)
+        qToLittleEndian(quint32(palette[i] & 0xffffff), p + 54 + 4 * i);
+    for (qsizetype i = 0; i < pixels.size(); ++i)
+        p[offset + i] = char(pixels[i]);
+    return file;
+}
+
 }  // namespace
 
 TEST(Bitmap, ReadsABitmapWithOrWithoutTheHeader)
@@ -56,4 +80,15 @@ TEST(Bitmap, AnythingElseIsNotAValidBitmap)
             EXPECT_EQ(e.Message(), QStringLiteral("Bitmap image is not valid"));
         }
     }
+}
+
+TEST(Bitmap, APixelBeyondAShortPaletteIsBlack)
+{
+    const QImage image = loadBitmap(oneRowOf8Bits({0, 5, 255}, {qRgb(255, 0, 0)}));
+    ASSERT_EQ(image.size(), QSize(3, 1));
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(1, 0)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(2, 0)), QColor(Qt::black));
+    // Two loads of it compare equal: nothing is read from beyond the palette.
+    EXPECT_EQ(image, loadBitmap(oneRowOf8Bits({0, 5, 255}, {qRgb(255, 0, 0)})));
 }
