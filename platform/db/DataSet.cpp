@@ -786,7 +786,12 @@ void TDataSet::Requery(bool keepPosition)
     try {
         InternalOpen();
         bindFields();
-        fetchUpTo(0);
+        // Only the first row: a re-read of a large table (a filter switched off) must not read a
+        // batch nothing shows. A move reads on by the batch.
+        while (m_rows.isEmpty() && !m_allFetched)
+            if (!InternalFetch(m_rows, 1)) m_allFetched = true;
+        for (Row& row : m_rows)
+            if (row.size() < rowWidth()) row.resize(rowWidth());
     } catch (...) {
         // The source is gone; the data set is closed rather than left over a dead cursor.
         m_rows.clear();

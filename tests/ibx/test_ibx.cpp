@@ -375,9 +375,10 @@ TEST_F(Ibx, LeavingASheetOfALargeTableFetchesOnlyWhatAMoveNeeds)
     t->Next();
     ASSERT_EQ(nopreg->AsInteger(), 2);
 
-    // The sheet's row lies at the end of the whole table: it stays current without a fetch.
+    // The sheet's row lies at the end of the whole table: it stays current without a fetch,
+    // and the re-read reads only the table's first row.
     t->setFiltered(false);
-    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_EQ(t->FetchedCount(), 1);
     EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 9);
     EXPECT_EQ(nopreg->AsInteger(), 2);
     EXPECT_FALSE(t->Bof());
