@@ -383,16 +383,33 @@ int TDataSet::CurrentIndex() const
     return m_cur;
 }
 
+bool TDataSet::placePending() const
+{
+    if (!m_pending) return true;
+    auto* self = const_cast<TDataSet*>(this);
+    for (int i = 0; self->fetchUpTo(i); ++i)
+        if (InternalSameRow(m_rows[i], m_pendingRow)) {
+            m_pending = false;
+            self->m_pendingRow.clear();
+            m_cur = i;
+            return true;
+        }
+    return false;
+}
+
 void TDataSet::resolvePending() const
 {
-    if (!m_pending) return;
-    auto* self = const_cast<TDataSet*>(this);
-    int found = -1;
-    for (int i = 0; found < 0 && self->fetchUpTo(i); ++i)
-        if (InternalSameRow(m_rows[i], m_pendingRow)) found = i;
+    if (placePending()) return;
+    // The row went away behind our back: a move goes on from the first row.
     m_pending = false;
-    self->m_pendingRow.clear();
-    m_cur = found >= 0 ? found : (m_rows.isEmpty() ? -1 : 0);
+    const_cast<TDataSet*>(this)->m_pendingRow.clear();
+    m_cur = m_rows.isEmpty() ? -1 : 0;
+}
+
+void TDataSet::placePendingToChange() const
+{
+    // Changing another row than the one shown would write the wrong row.
+    if (!placePending()) raiseError(QStringLiteral("Record not found or changed by another user"));
 }
 
 bool TDataSet::IsEmpty() const
@@ -407,7 +424,7 @@ void TDataSet::Edit()
     checkActive();
     if (m_state == dsEdit || m_state == dsInsert) return;
     if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
-    resolvePending();
+    placePendingToChange();
     if (m_cur < 0) {
         Insert();
         return;
@@ -510,7 +527,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    resolvePending();
+    placePendingToChange();
     if (m_cur < 0) raiseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (m_readOnly) raiseError(QStringLiteral("Cannot modify a read-only dataset"));
     discardEdit();

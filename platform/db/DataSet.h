@@ -540,6 +540,8 @@ private:
     // After a re-read the row it stood on may lie beyond the first batch: it stays current by
     // its values, and its place among the rows is found (fetching) only when a move needs it.
     void resolvePending() const;
+    bool placePending() const;
+    void placePendingToChange() const;
     void afterMove(qintptr distance);
     bool matches(int row, const QList<TField*>& fields, const QVariantList& values,
                  TLocateOptions options) const;

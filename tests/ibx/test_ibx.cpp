@@ -154,12 +154,10 @@ TEST_F(Ibx, RowsWithoutPrimaryKeyAreUpdatedByDbKey)
 }
 
 // A row removed behind the table's back is neither written nor deleted: the post and the delete
-// say so, and a row still there is written and deleted as ever.
+// say so, and a row still there is written and deleted as ever. So too for a row found beyond the
+// rows fetched so far: the edit or delete of it never falls to another row.
 TEST_F(Ibx, ARowRemovedBehindTheTableIsReportedOnPostAndDelete)
 {
-    Station st(db);
-    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
-    t->Open();
     const auto message = [](const std::function<void()>& step) {
         try {
             step();
@@ -169,25 +167,39 @@ TEST_F(Ibx, ARowRemovedBehindTheTableIsReportedOnPostAndDelete)
         return QStringLiteral("no error");
     };
     const QString gone = QStringLiteral("Record not found or changed by another user");
-    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 2}));
-    st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 2 AND NOPREG = 2"));
-    t->Edit();
-    t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
-    EXPECT_EQ(message([&] { t->Post(); }), gone);
-    EXPECT_EQ(t->State(), db::dsEdit);
-    t->Cancel();
-    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 1}));
-    st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 1 AND NOPREG = 1"));
-    EXPECT_EQ(message([&] { t->Delete(); }), gone);
-    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 2}));
-    t->Edit();
-    t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
-    EXPECT_EQ(message([&] { t->Post(); }), QStringLiteral("no error"));
-    ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 3}));
-    EXPECT_EQ(message([&] { t->Delete(); }), QStringLiteral("no error"));
-    st.transaction->CommitRetaining();
-    EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 2);
-    EXPECT_EQ(count(db, QStringLiteral("NFICHA = 1 AND NOPREG = 2 AND VALIDO = 'F'")), 1);
+    for (const int chunks : {1000, 1}) {
+        SCOPED_TRACE(chunks);
+        testsupport::execute(db, QStringLiteral("DELETE FROM RESPUESTAS"));
+        for (const char* row : {"1, 1, 'A', 'T'", "1, 2, 'B', 'T'", "1, 3, 'C', 'T'", "2, 1, 'A', 'T'", "2, 2, 'D', 'T'"})
+            testsupport::execute(db, QStringLiteral("INSERT INTO RESPUESTAS VALUES (%1)").arg(QLatin1String(row)));
+        Station st(db);
+        TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+        t->setBufferChunks(chunks);
+        t->Open();
+        ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 2}));
+        st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 2 AND NOPREG = 2"));
+        EXPECT_EQ(message([&] {
+                      t->Edit();
+                      t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+                      t->Post();
+                  }),
+                  gone);
+        if (t->State() != db::dsBrowse) EXPECT_EQ(t->State(), db::dsEdit);
+        t->Cancel();
+        ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{2, 1}));
+        st.transaction->ExecuteImmediate(QStringLiteral("DELETE FROM RESPUESTAS WHERE NFICHA = 2 AND NOPREG = 1"));
+        EXPECT_EQ(message([&] { t->Delete(); }), gone);
+        ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 2}));
+        t->Edit();
+        t->FieldByName(QStringLiteral("VALIDO"))->setAsString(QStringLiteral("F"));
+        EXPECT_EQ(message([&] { t->Post(); }), QStringLiteral("no error"));
+        ASSERT_TRUE(t->Locate(QStringLiteral("NFICHA;NOPREG"), QVariantList{1, 3}));
+        EXPECT_EQ(message([&] { t->Delete(); }), QStringLiteral("no error"));
+        st.transaction->CommitRetaining();
+        EXPECT_EQ(count(db, QStringLiteral("1 = 1")), 2);
+        EXPECT_EQ(count(db, QStringLiteral("NFICHA = 1 AND NOPREG = 2 AND VALIDO = 'F'")), 1);
+        EXPECT_EQ(count(db, QStringLiteral("NFICHA = 1 AND NOPREG = 1 AND VALIDO = 'T'")), 1);
+    }
 }
 
 TEST_F(Ibx, UniqueViolationIsAnInterBaseErrorAndTheRowStaysInInsert)
