@@ -1,5 +1,8 @@
 #include "ibx/IBDataSets.h"
 
+#include <QRegularExpression>
+#include <limits>
+
 namespace ibx {
 
 using db::TFieldDef;
@@ -517,11 +520,51 @@ const TIBTable::Texts& TIBTable::texts() const
     QStringList detail = splitNames(m_indexFieldNames);
     if (detail.size() < t.masterFields.size()) detail = t.masterFields;
     t.detailFields = detail.mid(0, t.masterFields.size());
-    if (Filtered() && !Filter().trimmed().isEmpty()) t.conditions.append(u'(' + Filter() + u')');
+    t.filterParams.clear();
+    if (Filtered() && !Filter().trimmed().isEmpty()) {
+        // "Column = whole number" goes as a parameter: one prepared select serves every value.
+        QVariant value;
+        const QString column = integerFilterColumn(value);
+        if (!column.isEmpty()) {
+            t.conditions.append(u'(' + column + QLatin1String(" = ?)"));
+            t.filterParams.append(value);
+        } else {
+            t.conditions.append(u'(' + Filter() + u')');
+        }
+    }
     if (m_masterLink.DataSource())
         for (const QString& f : t.detailFields) t.conditions.append(quoted(f.toUpper()) + QLatin1String(" = ?"));
     t.names = true;
     return t;
+}
+
+QString TIBTable::integerFilterColumn(QVariant& value) const
+{
+    static const QRegularExpression simple(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_$]*)\\s*=\\s*(-?[0-9]{1,18})\\s*$"));
+    const QRegularExpressionMatch m = simple.match(Filter());
+    if (!m.hasMatch()) return {};
+    const QString column = m.captured(1).toUpper();
+    const qint64 number = m.captured(2).toLongLong();
+    for (const db::TFieldDef& def : m_fieldDefs) {
+        if (def.Name != column) continue;
+        // A number the column cannot hold matches no row as a literal, but would not bind.
+        switch (def.DataType) {
+        case db::ftSmallint:
+            if (number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max()) return {};
+            value = int(number);
+            return column;
+        case db::ftInteger:
+            if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max()) return {};
+            value = int(number);
+            return column;
+        case db::ftLargeint:
+            value = qlonglong(number);
+            return column;
+        default:
+            return {};
+        }
+    }
+    return {};
 }
 
 QStringList TIBTable::detailFields() const { return texts().detailFields; }
@@ -585,10 +628,10 @@ QString TIBTable::orderClause()
 
 QVariantList TIBTable::selectParams()
 {
-    QVariantList values;
+    const Texts& t = texts();
+    QVariantList values = t.filterParams;  // in the order of the conditions
     if (!m_masterLink.DataSource()) return values;
     db::TDataSet* master = m_masterLink.DataSet();
-    const Texts& t = texts();
     const QStringList& masterFields = t.masterFields;
     for (int i = 0; i < t.detailFields.size(); ++i) {
         QVariant v;

@@ -202,6 +202,7 @@ private:
     static QString quoted(const QString& name);
     // The WHERE conditions of the select (filter, master fields), without parameters' values.
     QStringList conditions() const;
+    QString integerFilterColumn(QVariant& value) const;  // the column of "COLUMN = number", if so
     QStringList detailFields() const;
     QStringList orderFields();
     QString orderClause();  // " ORDER BY ..." or empty
@@ -220,6 +221,7 @@ private:
         bool master = false;  // made with a master source
         bool names = false;
         QStringList masterFields, detailFields, conditions;
+        QVariantList filterParams;  // the values of the filter's parameters
         bool hasOrder = false;
         QString order, select, insert;
         QStringList columns;              // quoted, in row order

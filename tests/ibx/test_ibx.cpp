@@ -202,6 +202,59 @@ TEST_F(Ibx, ARowRemovedBehindTheTableIsReportedOnPostAndDelete)
     }
 }
 
+// A filter "column = number" reads what the same text would, and one select serves every number:
+// a station goes through a day of students, and statements kept for each would pile up.
+TEST_F(Ibx, AFilterOnANumberReadsItsRowsWithTheSameStatementsForEveryNumber)
+{
+    testsupport::execute(db, QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 3; BEGIN WHILE (i < 40) DO BEGIN "
+        "INSERT INTO RESPUESTAS (NFICHA, NOPREG) VALUES (:i, 1); i = i + 1; END END"));
+    Station st(db);
+    TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
+    t->Open();
+    const struct {
+        const char* filter;
+        int rows;
+    } cases[] = {
+        {"NFicha = 1", 3},  {"nficha=2", 2},    {" NFICHA = 39 ", 1},         {"NFicha = -1", 0},
+        {"NFicha = 99999999999", 0},             {"NFicha = 1 OR NFicha = 2", 5}, {"RESPUESTA = 'B'", 1},
+        {"NOPREG = 2 AND NFICHA = 1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        t->setFilter(QString::fromLatin1(c.filter));
+        t->setFiltered(true);
+        EXPECT_EQ(t->RecordCount(), c.rows);
+        t->setFiltered(false);
+    }
+
+    // The statements the station's connection holds on the server, seen from another transaction.
+    auto* look = new ibx::TIBTransaction(&st.root);
+    look->setDefaultDatabase(st.database);
+    ibx::TIBQuery* q = st.query({QStringLiteral(
+        "SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")});
+    q->setTransaction(look);
+    const auto statements = [&] {
+        look->StartTransaction();
+        q->Open();
+        const int n = q->FieldByName(QStringLiteral("N"))->AsInteger();
+        q->Close();
+        look->Commit();
+        return n;
+    };
+    const auto sitStudent = [&](int n) {
+        t->setFilter(QStringLiteral("NFicha = %1").arg(n));
+        t->setFiltered(true);
+        EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), n);
+        t->Last();
+        t->setFiltered(false);
+    };
+    sitStudent(3);
+    const int before = statements();
+    for (int n = 4; n < 40; ++n) sitStudent(n);
+    EXPECT_EQ(statements(), before);
+}
+
 TEST_F(Ibx, UniqueViolationIsAnInterBaseErrorAndTheRowStaysInInsert)
 {
     Station st(db);
