@@ -95,7 +95,7 @@ void TDataSet::Open()
     m_state = dsBrowse;
     m_modified = false;
     try {
-        fetchUpTo(0);
+        fetchFirstRow();
     } catch (...) {
         m_state = dsInactive;
         m_rows.clear();
@@ -220,6 +220,18 @@ bool TDataSet::fetchUpTo(int index)
             if (m_rows[i].size() < rowWidth()) m_rows[i].resize(rowWidth());
     }
     return index < m_rows.size();
+}
+
+void TDataSet::fetchFirstRow()
+{
+    if (FirstFetch() > 1) {
+        fetchUpTo(0);
+        return;
+    }
+    while (m_rows.isEmpty() && !m_allFetched)
+        if (!InternalFetch(m_rows, 1)) m_allFetched = true;
+    for (Row& row : m_rows)
+        if (row.size() < rowWidth()) row.resize(rowWidth());
 }
 
 int TDataSet::FetchMore(int count)
@@ -803,12 +815,7 @@ void TDataSet::Requery(bool keepPosition)
     try {
         InternalOpen();
         bindFields();
-        // Only the first row: a re-read of a large table (a filter switched off) must not read a
-        // batch nothing shows. A move reads on by the batch.
-        while (m_rows.isEmpty() && !m_allFetched)
-            if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-        for (Row& row : m_rows)
-            if (row.size() < rowWidth()) row.resize(rowWidth());
+        fetchFirstRow();
     } catch (...) {
         // The source is gone; the data set is closed rather than left over a dead cursor.
         m_rows.clear();

@@ -511,6 +511,9 @@ protected:
     virtual int rowWidth() const { return int(m_fieldDefs.size()); }
     // Number of rows a move fetches at once.
     virtual int FetchBatch() const { return 100; }
+    // Rows read when the data set opens or reads again: a batch, or only the first row where
+    // the source may be large and shows a row at a time.
+    virtual int FirstFetch() const { return FetchBatch(); }
     // The field class for a column when the data set has no persistent fields.
     virtual TField* CreateFieldFor(TFieldType type) { return createFieldForType(type, nullptr); }
 
@@ -534,6 +537,7 @@ private:
     void bindFields();
     void destroyAutoFields();
     bool fetchUpTo(int index);  // ensures row `index` is fetched if it exists
+    void fetchFirstRow();
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
     void beginInsert(int at);

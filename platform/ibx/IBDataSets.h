@@ -184,6 +184,9 @@ public:
 
 protected:
     QString selectSql() override;
+    // A table may be the whole answer table: opening it, or switching its filter off, must not
+    // read a thousand rows that no control shows. Moves read on by the batch.
+    int FirstFetch() const override { return 1; }
     QVariantList selectParams() override;
     void freeStatements() override;
     int hiddenColumns() const override { return 1; }  // RDB$DB_KEY

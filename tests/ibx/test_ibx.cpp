@@ -274,7 +274,7 @@ TEST_F(Ibx, UniqueViolationIsAnInterBaseErrorAndTheRowStaysInInsert)
     }
     EXPECT_EQ(t->State(), db::dsInsert);
     t->Cancel();
-    EXPECT_EQ(t->FetchedCount(), 5);
+    EXPECT_EQ(t->RecordCount(), 5);
 }
 
 TEST_F(Ibx, FilterRequeriesAndKeepsTheRowWhenItIsStillThere)
@@ -397,7 +397,7 @@ TEST_F(Ibx, DetailStandsWhenItsMasterStaysAndFollowsARealMove)
     EXPECT_EQ(tOpci->FieldByName(QStringLiteral("TEXTO"))->AsString(), QString());
 }
 
-TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
+TEST_F(Ibx, OpeningALargeTableFetchesItsFirstRowAndLocateAsksTheServerFirst)
 {
     testsupport::execute(db, QStringLiteral(
         "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
@@ -406,15 +406,15 @@ TEST_F(Ibx, OpeningALargeTableFetchesOneBatchAndLocateAsksTheServerFirst)
     Station st(db);
     TIBTable* t = st.table(QStringLiteral("RESPUESTAS"));
     t->Open();
-    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_EQ(t->FetchedCount(), 1);
     EXPECT_FALSE(t->Locate(QStringLiteral("NFicha"), 30000));
-    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());  // "not found" fetched nothing
+    EXPECT_EQ(t->FetchedCount(), 1);  // "not found" fetched nothing
     EXPECT_EQ(t->RecNo(), 1);
     ASSERT_TRUE(t->Locate(QStringLiteral("NFicha"), 2));
     EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 1);
     // A match far down is the server's first one; the rows up to it come only with a move.
     ASSERT_TRUE(t->Locate(QStringLiteral("NFicha"), 150));
-    EXPECT_EQ(t->FetchedCount(), t->BufferChunks());
+    EXPECT_EQ(t->FetchedCount(), 1);
     EXPECT_EQ(t->FieldByName(QStringLiteral("NOPREG"))->AsInteger(), 0);
     t->Next();
     EXPECT_EQ(t->FieldByName(QStringLiteral("NFICHA"))->AsInteger(), 150);
@@ -543,7 +543,7 @@ TEST_F(Ibx, HardCommitClosesTheDataSetsOfTheTransaction)
     EXPECT_FALSE(t->Active());
     t->Open();  // starts the transaction again
     EXPECT_TRUE(st.transaction->InTransaction());
-    EXPECT_EQ(t->FetchedCount(), 5);
+    EXPECT_EQ(t->RecordCount(), 5);
 }
 
 TEST_F(Ibx, ConnectedInAFormDefinitionDropsTheFailureUntilTheConnectionIsUsed)
