@@ -77,7 +77,9 @@ bool holdsItsRows(const QByteArray& file)
         height = qAbs(qint64(qFromLittleEndian<qint32>(p + 22)));
         bits = qFromLittleEndian<quint16>(p + 28);
     } else {
-        return true;  // a header the decoder does not know: it refuses it itself
+        // No bitmap has an info header of this size. The decoder would read it as the oldest
+        // kind, and rows the file does not hold would come from whatever memory it had.
+        return false;
     }
     const qint64 stride = (width * bits + 31) / 32 * 4;
     const qint64 start = std::max(offset, 14 + infoSize);

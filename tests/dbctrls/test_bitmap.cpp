@@ -18,6 +18,12 @@ QByteArray withHeader(const QByteArray& body, quint16 a, quint16 b, quint32 coun
     return header + body;
 }
 
+QByteArray withInfoSize(QByteArray bmp, quint32 size)
+{
+    qToLittleEndian(size, bmp.data() + 14);
+    return bmp;
+}
+
 // An uncompressed 8-bit bitmap of one row, its palette `palette` colours long.
 QByteArray oneRowOf8Bits(const QList<quint8>& pixels, const QList<QRgb>& palette)
 {
@@ -70,6 +76,8 @@ TEST(Bitmap, AnythingElseIsNotAValidBitmap)
         {"no picture at all", fixtureFile("garbage.bin")},
         {"a bitmap cut short", bmp.left(20)},
         {"a header in front of no bitmap", withHeader("XXXX", 1, 256, 4)},
+        {"an info header of no bitmap's size", withInfoSize(bmp, 0)},
+        {"an info header of no bitmap's size behind the header", withHeader(withInfoSize(bmp, 20), 1, 256, quint32(bmp.size()))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
