@@ -211,28 +211,20 @@ QStringList TDataSet::FieldDefNames()
 
 // --- fetching --------------------------------------------------------------------------------
 
-bool TDataSet::fetchUpTo(int index)
+bool TDataSet::fetchUpTo(int index) { return fetchUpTo(index, FetchBatch()); }
+
+bool TDataSet::fetchUpTo(int index, int batch)
 {
     while (index >= m_rows.size() && !m_allFetched) {
         const int before = int(m_rows.size());
-        if (!InternalFetch(m_rows, qMax(1, FetchBatch()))) m_allFetched = true;
+        if (!InternalFetch(m_rows, qMax(1, batch))) m_allFetched = true;
         for (int i = before; i < m_rows.size(); ++i)
             if (m_rows[i].size() < rowWidth()) m_rows[i].resize(rowWidth());
     }
     return index < m_rows.size();
 }
 
-void TDataSet::fetchFirstRow()
-{
-    if (FirstFetch() > 1) {
-        fetchUpTo(0);
-        return;
-    }
-    while (m_rows.isEmpty() && !m_allFetched)
-        if (!InternalFetch(m_rows, 1)) m_allFetched = true;
-    for (Row& row : m_rows)
-        if (row.size() < rowWidth()) row.resize(rowWidth());
-}
+void TDataSet::fetchFirstRow() { fetchUpTo(0, FirstFetch()); }
 
 int TDataSet::FetchMore(int count)
 {

@@ -537,7 +537,8 @@ private:
     void bindFields();
     void destroyAutoFields();
     bool fetchUpTo(int index);  // ensures row `index` is fetched if it exists
-    void fetchFirstRow();
+    bool fetchUpTo(int index, int batch);
+    void fetchFirstRow();  // what an open or a re-read reads at once
     void settle();
     void writeRow();  // BeforePost, then the source's write; the links have handed over
     void beginInsert(int at);
